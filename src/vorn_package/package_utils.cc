@@ -1,0 +1,343 @@
+#include "vorn_package/package_utils.h"
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "base/file_util.h"
+#include "base/json_reader.h"
+#include "base/json_value.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+
+namespace vorn {
+
+namespace {
+
+using base::JsonValue;
+
+constexpr char kProcessConfigFileName[] = "process.json";
+constexpr char kPidFileName[] = "process_manager.pid";
+constexpr char kSocketPathFileName[] = "vorn-cli-socket.path";
+constexpr char kDefaultLoggingWrapperPath[] = "/bin/logshim";
+
+constexpr char kPidPathSwitch[] = "process-manager-pid-path";
+constexpr char kSocketPathFileSwitch[] = "vorn-cli-socket-file-path";
+constexpr char kLoggingWrapperSwitch[] = "log-wrapper-path";
+constexpr char kPackageEnvSwitch[] = "vorn-package-env";
+constexpr char kDontPropagateSwitch[] = "dont-propagate-command-line";
+constexpr char kAsyncSwitch[] = "async";
+
+constexpr char kNameKey[] = "name";
+constexpr char kCommandKey[] = "command";
+constexpr char kServiceTypeKey[] = "service_type";
+constexpr char kDirsKey[] = "dirs";
+constexpr char kSocketsKey[] = "sockets";
+constexpr char kExternalFlagsKey[] = "external_flags";
+constexpr char kDescriptionKey[] = "description";
+constexpr char kValueExpressionKey[] = "value_expression";
+
+// The path variables, in the order they are expanded.
+struct PathVariable {
+  const char* text;
+  int dir_key;
+};
+constexpr PathVariable kPathVariables[] = {
+    {"${DIR_EXE}", base::DIR_EXE},
+    {"${DIR_HOME}", base::DIR_HOME},
+    {"${DIR_TEMP}", base::DIR_TEMP},
+};
+
+struct ServiceTypeName {
+  const char* text;
+  ServiceType type;
+};
+constexpr ServiceTypeName kServiceTypeNames[] = {
+    {"default", ServiceType::kDefault},
+    {"oneshot", ServiceType::kOneshot},
+    {"critical", ServiceType::kCritical},
+};
+
+// `text` with every occurrence of `from` replaced by `to`, found left to
+// right without overlap in one pass. `from` must not be empty.
+std::string ReplaceAll(std::string_view text, std::string_view from,
+                       std::string_view to) {
+  std::string result;
+  size_t start = 0;
+  for (;;) {
+    size_t found = text.find(from, start);
+    if (found == std::string_view::npos) break;
+    result.append(text.substr(start, found - start));
+    result.append(to);
+    start = found + from.size();
+  }
+  result.append(text.substr(start));
+  return result;
+}
+
+// The process command line, or null before it exists (some tests).
+const base::ParsedCommandLine* OwnCommandLine() {
+  return base::HasProcessCommandLine() ? &base::ProcessCommandLine() : nullptr;
+}
+
+enum class StringListResult {
+  kOk,         // `*items` holds the non-empty strings, in order
+  kMissing,    // the key is absent or not a list; nothing logged
+  kNotString,  // an element is not a string; logged as ERROR
+};
+
+// Reads `dict[key]` as a list of strings, dropping empty ones.
+StringListResult ReadStringList(const JsonValue& dict, const char* key,
+                                std::vector<std::string>* items) {
+  items->clear();
+  const JsonValue* list = dict.FindKeyOfType(key, JsonValue::Type::LIST);
+  if (list == nullptr) return StringListResult::kMissing;
+  for (const JsonValue& item : list->GetList()) {
+    if (!item.is_string()) {
+      LOG(ERROR) << "Not string in array of " << key;
+      items->clear();
+      return StringListResult::kNotString;
+    }
+    if (!item.GetString().empty()) items->push_back(item.GetString());
+  }
+  return StringListResult::kOk;
+}
+
+// The expanded paths of `dict[key]` ("dirs", "sockets"); empty when the key
+// is absent or invalid.
+std::vector<base::FilePath> ReadPathList(const JsonValue& dict,
+                                         const char* key) {
+  std::vector<std::string> items;
+  std::vector<base::FilePath> paths;
+  if (ReadStringList(dict, key, &items) != StringListResult::kOk) return paths;
+  for (const std::string& item : items) {
+    paths.emplace_back(ExpandPathVariables(item));
+  }
+  return paths;
+}
+
+// A string member of `dict`, or "" when it is absent or not a string.
+std::string OptionalString(const JsonValue& dict, const char* key) {
+  const JsonValue* value = dict.FindKeyOfType(key, JsonValue::Type::STRING);
+  return value != nullptr ? value->GetString() : std::string();
+}
+
+// The entry's "external_flags"; bad elements are logged and skipped.
+std::vector<ExternalFlag> ReadExternalFlags(const JsonValue& dict) {
+  std::vector<ExternalFlag> flags;
+  const JsonValue* list =
+      dict.FindKeyOfType(kExternalFlagsKey, JsonValue::Type::LIST);
+  if (list == nullptr) return flags;
+  for (const JsonValue& item : list->GetList()) {
+    if (!item.is_dict()) {
+      LOG(ERROR) << "External flag entry in array '" << kExternalFlagsKey
+                 << "' must be a dictionary";
+      continue;
+    }
+    ExternalFlag flag;
+    flag.name = OptionalString(item, kNameKey);
+    if (flag.name.empty()) {
+      LOG(ERROR) << "Invalid flag entry in array '" << kExternalFlagsKey
+                 << "' missing required key: " << kNameKey;
+      continue;
+    }
+    flag.description = OptionalString(item, kDescriptionKey);
+    flag.value_expression = OptionalString(item, kValueExpressionKey);
+    flags.push_back(std::move(flag));
+  }
+  return flags;
+}
+
+// The entry's "service_type"; an unknown text is warned about and gives the
+// default, a value that is not a string counts as absent.
+ServiceType ReadServiceType(const JsonValue& dict, const std::string& name) {
+  const JsonValue* value =
+      dict.FindKeyOfType(kServiceTypeKey, JsonValue::Type::STRING);
+  if (value == nullptr) return ServiceType::kDefault;
+  for (const ServiceTypeName& known : kServiceTypeNames) {
+    if (value->GetString() == known.text) return known.type;
+  }
+  LOG(WARNING) << "Unknown service type in config: service=" << name
+               << ", type=" << value->GetString();
+  return ServiceType::kDefault;
+}
+
+// Turns element `index` of the top-level list into `*config`. False, after an
+// ERROR naming the fault, when the entry refuses the whole file.
+bool ParseProcessConfig(const JsonValue& entry, size_t index,
+                        std::string_view json, ProcessConfig* config) {
+  if (!entry.is_dict()) {
+    LOG(ERROR) << "Invalid non-dictionary json for process config: "
+               << "index=" << index << ", str=" << json;
+    return false;
+  }
+  config->name = OptionalString(entry, kNameKey);
+  if (config->name.empty()) {
+    LOG(ERROR) << "Mandatory field missing: field=" << kNameKey
+               << ", index=" << index << ", str=" << json;
+    return false;
+  }
+  std::vector<std::string> command;
+  if (ReadStringList(entry, kCommandKey, &command) != StringListResult::kOk) {
+    LOG(ERROR) << "Mandatory field missing or not a string array: field="
+               << kCommandKey << ", index=" << index << ", str=" << json;
+    return false;
+  }
+  if (command.empty()) {
+    LOG(ERROR) << "Empty command: index=" << index << ", str=" << json;
+    return false;
+  }
+  for (std::string& element : command) element = ExpandPathVariables(element);
+  config->command_line.ParseArgumentVector(command);
+  config->service_type = ReadServiceType(entry, config->name);
+  config->dirs = ReadPathList(entry, kDirsKey);
+  config->sockets = ReadPathList(entry, kSocketsKey);
+  config->external_flags = ReadExternalFlags(entry);
+  return true;
+}
+
+}  // namespace
+
+base::FilePath GetProcessConfigPath() {
+  return GetPathFromSwitchOrDefault("", base::DIR_EXE, kProcessConfigFileName);
+}
+
+std::string ExpandPathVariables(std::string_view text) {
+  std::string result(text);
+  for (const PathVariable& variable : kPathVariables) {
+    // Every directory is looked up for every element, named in it or not.
+    base::FilePath dir;
+    if (!base::PathService::Get(variable.dir_key, &dir)) {
+      LOG(ERROR) << "Cannot get dir for " << variable.text;
+      dir = base::FilePath();
+    }
+    result = ReplaceAll(result, variable.text, dir.value());
+    // A directory that ends in "/" (the root, say) followed by the "/" after
+    // the variable leaves "//". Texts the expansion did not change keep
+    // theirs.
+    if (result != text) result = ReplaceAll(result, "//", "/");
+  }
+  return result;
+}
+
+bool ParseProcessConfigs(std::string_view json,
+                         std::vector<ProcessConfig>* configs) {
+  std::unique_ptr<JsonValue> root = base::ParseJson(json);
+  if (!root) {
+    LOG(ERROR) << "Invalid json string for process config: " << json;
+    return false;
+  }
+  if (!root->is_list()) {
+    LOG(ERROR) << "Invalid non-list json for process config: " << json;
+    return false;
+  }
+  std::vector<ProcessConfig> parsed;
+  parsed.reserve(root->ListSize());
+  size_t index = 0;
+  for (const JsonValue& entry : root->GetList()) {
+    ProcessConfig config;
+    if (!ParseProcessConfig(entry, index, json, &config)) return false;
+    parsed.push_back(std::move(config));
+    ++index;
+  }
+  *configs = std::move(parsed);
+  return true;
+}
+
+bool LoadProcessConfigs(const base::FilePath& path,
+                        std::vector<ProcessConfig>* configs) {
+  std::string json;
+  if (!base::ReadFileToString(path, &json)) return false;
+  return ParseProcessConfigs(json, configs);
+}
+
+bool CheckProgramsExist(const std::vector<ProcessConfig>& configs) {
+  for (const ProcessConfig& config : configs) {
+    if (!base::PathExists(config.command_line.ProgramPath())) return false;
+  }
+  return true;
+}
+
+base::FilePath GetPathFromSwitchOrDefault(std::string_view switch_name,
+                                          int dir_key,
+                                          std::string_view file_name) {
+  const base::ParsedCommandLine* own = OwnCommandLine();
+  if (!switch_name.empty() && own != nullptr) {
+    std::string value = own->SwitchValue(switch_name);
+    if (!value.empty()) return base::FilePath(value);
+  }
+  base::FilePath dir;
+  if (!base::PathService::Get(dir_key, &dir)) {
+    LOG(ERROR) << "Cannot get default dir: " << dir_key;
+    dir = base::FilePath();
+  }
+  return dir.Append(file_name);
+}
+
+base::FilePath GetPidFilePath() {
+  return GetPathFromSwitchOrDefault(kPidPathSwitch, base::DIR_TEMP,
+                                    kPidFileName);
+}
+
+base::FilePath GetSocketPathFilePath() {
+  return GetPathFromSwitchOrDefault(kSocketPathFileSwitch, base::DIR_TEMP,
+                                    kSocketPathFileName);
+}
+
+base::FilePath ReadSocketPath() {
+  std::string content;
+  base::SmallFileStatus status =
+      base::ReadSmallRegularFile(GetSocketPathFilePath(), kMaxSocketPathLength,
+                                 base::LinkPolicy::kFollow, &content, nullptr);
+  if (status != base::SmallFileStatus::kOk) return base::FilePath();
+  return base::FilePath(content);
+}
+
+base::FilePath GetLoggingWrapperPath() {
+  const base::ParsedCommandLine* own = OwnCommandLine();
+  if (own != nullptr && own->HasSwitchNamed(kLoggingWrapperSwitch)) {
+    return own->SwitchValueAsPath(kLoggingWrapperSwitch);
+  }
+  return base::FilePath(kDefaultLoggingWrapperPath);
+}
+
+void PropagateExternalFlags(const std::vector<ProcessConfig>& configs,
+                            base::ParsedCommandLine* child) {
+  const base::ParsedCommandLine* own = OwnCommandLine();
+  if (own == nullptr) return;
+  // Ordered by name; insert keeps the first declaration of a name.
+  std::set<ExternalFlag> flags;
+  for (const ProcessConfig& config : configs) {
+    for (const ExternalFlag& flag : config.external_flags) flags.insert(flag);
+  }
+  for (const ExternalFlag& flag : flags) {
+    if (!own->HasSwitchNamed(flag.name)) continue;
+    std::string value = own->SwitchValue(flag.name);
+    if (!flag.value_expression.empty() && value.empty()) {
+      LOG(WARNING) << "Current process command line flag '" << flag.name
+                   << "' should not be empty when passing as external flag";
+    }
+    child->AddSwitch(flag.name, value);
+  }
+}
+
+base::ParsedCommandLine BuildProcessManagerCommandLine(
+    const ProcessConfig& process_manager,
+    const std::vector<ProcessConfig>& configs, bool async) {
+  base::ParsedCommandLine line = process_manager.command_line;
+  if (async && !line.HasSwitchNamed(kAsyncSwitch)) {
+    line.AddSwitch(kAsyncSwitch, "");
+  }
+  const base::ParsedCommandLine* own = OwnCommandLine();
+  if (own == nullptr || own->HasSwitchNamed(kDontPropagateSwitch)) return line;
+  PropagateExternalFlags(configs, &line);
+  if (own->HasSwitchNamed(kPackageEnvSwitch)) {
+    line.AddSwitch(kPackageEnvSwitch, own->SwitchValue(kPackageEnvSwitch));
+  }
+  if (own->HasSwitchNamed(kPidPathSwitch)) {
+    line.AddSwitch(kPidPathSwitch, GetPidFilePath().value());
+  }
+  return line;
+}
+
+}  // namespace vorn
