@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Status rows, each measured side by side in this run:
+#   - wall time of `vorn_cli status` against a live vorn_shell_sim, against
+#     `vorn_cli --version` (goal: at most 1.5x);
+#   - one request round trip in process (SendRequest to answer) against a raw
+#     socket ping-pong of the same frames (goal: at most 2x);
+#   - peak resident memory of `vorn_cli status` against `vorn_cli --version`
+#     (goal: at most 1 MiB more).
+set -euo pipefail
+build="${VORN_BENCH_BUILD:?run through scripts/bench}"
+cli="$build/src/vorn_package/vorn_cli"
+sim="$build/tools/vorn_shell_sim/vorn_shell_sim"
+tmp="$(mktemp -d)"
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export TMPDIR="$tmp"
+
+"$sim" 2>/dev/null &
+sim_pid=$!
+for _ in $(seq 1 200); do [ -s "$tmp/vorn-cli-socket.path" ] && break; sleep 0.01; done
+if ! "$cli" --quiet status; then
+  echo "status: vorn_cli status failed against the stand-in; rows skipped"
+  exit 0
+fi
+
+# Median and spread (min..max) of 7 rounds of `runs` executions, in
+# microseconds per execution: prints "median min max".
+runs=100
+rounds() {
+  local values=()
+  for _ in 1 2 3 4 5 6 7; do
+    local start end
+    start=$(date +%s%N)
+    for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 || true; done
+    end=$(date +%s%N)
+    values+=($(( (end - start) / 1000 / runs )))
+  done
+  printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[4], v[1], v[NR] }'
+}
+
+read -r s_med s_min s_max < <(rounds "$cli" status)
+read -r v_med v_min v_max < <(rounds "$cli" --version)
+
+echo
+echo "== status (median of 7 rounds, spread min..max)"
+printf '%-44s %12s %18s %9s %6s\n' "row" "median" "spread" "ratio" "goal"
+printf '%-44s %9d us %8d..%-7d %9s %6s\n' "vorn_cli --version" "$v_med" "$v_min" "$v_max" "1.00" ""
+printf '%-44s %9d us %8d..%-7d %9s %6s\n' "vorn_cli status (live stand-in)" "$s_med" "$s_min" "$s_max" \
+  "$(awk -v a="$s_med" -v b="$v_med" 'BEGIN { printf "%.2fx", a / b }')" "<=1.5x"
+
+# In-process round trip: Google Benchmark, 7 repetitions, batches of 100.
+"$build/bench/status_bench" --benchmark_repetitions=7 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv \
+  --benchmark_min_time="${VORN_BENCH_MIN_TIME:-0.3}" 2>/dev/null |
+  awk -F, '
+    /^"BM_/ {
+      gsub(/"/, "", $1)
+      split($1, part, "/")
+      name = part[1]; stat = $1; sub(/.*_/, "", stat)
+      us = $4 / 100 / 1000   # real time per batch of 100, in ns -> us per trip
+      if (stat == "median") median[name] = us
+      if (stat == "stddev") stddev[name] = us
+    }
+    END {
+      s = "BM_StatusServiceRoundTrip"; r = "BM_RawSocketPingPong"
+      printf "%-44s %9.2f us %14s%-4.2f %9s %6s\n", "raw socket ping-pong (same frames)", median[r], "+-", stddev[r], "1.00", ""
+      printf "%-44s %9.2f us %14s%-4.2f %8.2fx %6s\n", "SendRequest round trip (in process)", median[s], "+-", stddev[s], median[s] / median[r], "<=2x"
+    }'
+
+# Peak resident memory, median of 5 runs each, in KiB.
+peak_kib() {
+  for _ in 1 2 3 4 5; do
+    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+  done | sort -n | sed -n 3p
+}
+if [ -x /usr/bin/time ]; then
+  m_version=$(peak_kib "$cli" --version)
+  m_status=$(peak_kib "$cli" --quiet status)
+  printf '%-44s %9d KiB %17s %9s %6s\n' "peak RSS vorn_cli --version" "$m_version" "" "" ""
+  printf '%-44s %9d KiB %17s %+8d KiB %6s\n' "peak RSS vorn_cli status" "$m_status" "" \
+    "$((m_status - m_version))" "<=1024"
+else
+  echo "(/usr/bin/time missing: memory rows skipped)"
+fi
