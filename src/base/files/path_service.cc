@@ -1,0 +1,191 @@
+#include "base/files/path_service.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/files/file_util.h"
+#include "base/logging/eintr.h"
+
+namespace base {
+
+namespace {
+
+// Longest /proc/self/exe target read, in bytes.
+constexpr size_t kMaxExecutablePathBuffer = 4096;
+
+struct Provider {
+  PathService::ProviderFunc func;
+  int key_start;  // [key_start, key_end) are the keys it may know
+  int key_end;
+};
+
+// Everything the path service keeps between calls.
+struct PathData {
+  std::mutex lock;
+  std::map<int, FilePath> cache;      // guarded by lock; never empty paths
+  std::map<int, FilePath> overrides;  // guarded by lock; never empty paths
+  std::vector<Provider> providers;    // guarded by lock; newest first
+};
+
+PathData& GetPathData() {
+  static PathData* data = new PathData;  // never destroyed: used at exit
+  return *data;
+}
+
+bool GetCurrentDirectory(FilePath* path) {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
+  *path = FilePath(buffer.data());
+  return true;
+}
+
+bool GetExecutableFile(FilePath* path) {
+  char buffer[kMaxExecutablePathBuffer];
+  ssize_t length = RetryOnEintr(
+      [&] { return readlink("/proc/self/exe", buffer, sizeof(buffer)); });
+  // A result that fills the buffer may have been cut short.
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer)) {
+    return false;
+  }
+  *path = FilePath(std::string_view(buffer, static_cast<size_t>(length)));
+  return true;
+}
+
+// The provider for the keys of PathKey.
+bool BasePathProvider(int key, FilePath* path) {
+  switch (key) {
+    case FILE_EXE:
+    case FILE_MODULE:
+      return GetExecutableFile(path);
+    case DIR_EXE:
+    case DIR_MODULE:
+    case DIR_ASSETS: {
+      FilePath file;
+      if (!PathService::Get(FILE_EXE, &file)) return false;
+      *path = file.DirName();
+      return true;
+    }
+    case DIR_TEMP: {
+      // Set but empty counts as set: the answer is then empty, a failure.
+      const char* tmpdir = getenv("TMPDIR");
+      *path = FilePath(tmpdir != nullptr ? tmpdir : "/tmp");
+      return true;
+    }
+    case DIR_HOME: {
+      const char* home = getenv("HOME");
+      if (home != nullptr && *home != '\0') {
+        *path = FilePath(home);
+        return true;
+      }
+      // An unusable temporary directory leaves an empty answer: a failure.
+      FilePath temp;
+      *path = PathService::Get(DIR_TEMP, &temp) ? temp : FilePath();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// `path` as an absolute path with links resolved; empty when it cannot be.
+FilePath MakeAbsolute(const FilePath& path) {
+  char* resolved = realpath(path.value().c_str(), nullptr);
+  if (resolved == nullptr) return FilePath();
+  FilePath result(resolved);
+  free(resolved);
+  return result;
+}
+
+// The providers to ask for `key`, most recently registered first, then the
+// built-in one.
+std::vector<PathService::ProviderFunc> ProvidersFor(PathData& data, int key) {
+  std::vector<PathService::ProviderFunc> funcs;
+  std::lock_guard<std::mutex> hold(data.lock);
+  for (const Provider& provider : data.providers) {
+    if (key >= provider.key_start && key < provider.key_end) {
+      funcs.push_back(provider.func);
+    }
+  }
+  funcs.push_back(&BasePathProvider);
+  return funcs;
+}
+
+}  // namespace
+
+bool PathService::Get(int key, FilePath* path) {
+  if (key == DIR_CURRENT) return GetCurrentDirectory(path);
+  if (key <= PATH_START) return false;
+
+  PathData& data = GetPathData();
+  {
+    std::lock_guard<std::mutex> hold(data.lock);
+    auto cached = data.cache.find(key);
+    if (cached != data.cache.end()) {
+      *path = cached->second;
+      return true;
+    }
+    auto overridden = data.overrides.find(key);
+    if (overridden != data.overrides.end()) {
+      *path = overridden->second;
+      return true;
+    }
+  }
+
+  // Providers run without the lock: they may ask for other keys.
+  FilePath answer;
+  bool known = false;
+  for (ProviderFunc provider : ProvidersFor(data, key)) {
+    if (provider(key, &answer)) {
+      known = true;
+      break;
+    }
+  }
+  if (!known) return false;
+  if (PathHasParentReference(answer)) answer = MakeAbsolute(answer);
+  if (answer.empty()) return false;
+
+  std::lock_guard<std::mutex> hold(data.lock);
+  data.cache[key] = answer;
+  *path = answer;
+  return true;
+}
+
+bool PathService::Override(int key, const FilePath& path) {
+  if (key <= PATH_START || key == DIR_CURRENT || path.empty()) return false;
+  FilePath value = PathHasParentReference(path) ? MakeAbsolute(path) : path;
+  if (value.empty()) return false;
+  PathData& data = GetPathData();
+  std::lock_guard<std::mutex> hold(data.lock);
+  data.overrides[key] = value;
+  data.cache.clear();
+  return true;
+}
+
+bool PathService::RemoveOverrideForTesting(int key) {
+  PathData& data = GetPathData();
+  std::lock_guard<std::mutex> hold(data.lock);
+  data.cache.clear();
+  return data.overrides.erase(key) > 0;
+}
+
+void PathService::ClearCacheForTesting() {
+  PathData& data = GetPathData();
+  std::lock_guard<std::mutex> hold(data.lock);
+  data.cache.clear();
+}
+
+void PathService::RegisterProvider(ProviderFunc provider, int key_start,
+                                   int key_end) {
+  PathData& data = GetPathData();
+  std::lock_guard<std::mutex> hold(data.lock);
+  data.providers.insert(data.providers.begin(),
+                        Provider{provider, key_start, key_end});
+}
+
+}  // namespace base
