@@ -280,6 +280,20 @@ TEST_F(LoggingTest, UnopenableLogFileFailsInitButKeepsStderr) {
       IsOnlyLogLine(err.Finish(), "WARNING", "logging_test.cc", "still here"));
 }
 
+TEST(EscapeForLogTest, OnlyPrintableAsciiOtherThanBackslashStaysRaw) {
+  struct Case {
+    std::string in;
+    const char* out;
+  } const kCases[] = {
+      {"plain text ~!", "plain text ~!"},
+      {"\x1b[2J\a\r\n", R"(\x1B[2J\x07\x0D\x0A)"},
+      {std::string("a\0b", 3), R"(a\x00b)"},
+      {"\\x41\x7f", R"(\x5Cx41\x7F)"},
+      {"\xc2\x9b\xff", R"(\xC2\x9B\xFF)"},  // C1 CSI in UTF-8, a stray byte
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.out, EscapeForLog(c.in)) << c.out;
+}
+
 using LoggingDeathTest = LoggingTest;
 
 TEST_F(LoggingDeathTest, FatalWritesItsLineThenTraps) {
