@@ -406,9 +406,13 @@ TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
 }
 
 TEST_F(StatusEndToEndTest, PeerControlBytesAreEscapedInTheLog) {
-  StartReceiver({"--fault=control-bytes"});
+  // The socket path, as the socket-path file gives it, is the peer's too.
+  StartReceiver({"--fault=control-bytes", "--socket=" + dir_.Path("\x1b.s")});
   test::ChildResult result = RunCli({"status"});
   EXPECT_EQ(0, result.exit_code) << result.err;
+  EXPECT_TRUE(test::HasLogLine(
+      result.err, "INFO", "v2_unix_domain_client.cc",
+      "Successfully connected V2 unix client: name=" + dir_.Path("\\x1B.s")));
   EXPECT_TRUE(test::HasLogLine(
       result.err, "ERROR", kService,
       R"(Invalid message received: \x1B[31mred\x1B[0m\x07\x0D\x0A)"
