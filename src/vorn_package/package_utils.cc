@@ -328,8 +328,7 @@ base::FilePath ReadSocketPath(const PackageContext& context,
     // first; a receiver of another account is named by the operator's switch
     // (given empty, the switch names nothing and the default applies).
     why = "it belongs to uid " + std::to_string(info.owner_uid) +
-          ", and root does not trust another user's file in the temporary "
-          "directory";
+          ", and root does not trust another user's file there";
   } else if (geteuid() == 0 && (info.mode & (S_IWGRP | S_IWOTH)) != 0) {
     // Root connects wherever the file points; only its writer may say where.
     why = "group or others may write it";

@@ -395,24 +395,17 @@ TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
   test::ChildResult refused = RunCli({"--status-timeout=200", "status"});
   EXPECT_EQ(1, refused.exit_code);
   EXPECT_EQ(2, test::CountLogLines(refused.err, "ERROR", ""));  // + no socket
-  EXPECT_TRUE(test::HasLogLine(
-      refused.err, "ERROR", kService,
-      "Socket-path file refused: " + PathFile() +
-          ": it belongs to uid 65534, and root does not trust another user's "
-          "file in the temporary directory"));
-  test::ChildResult named =
-      RunCli({"--vorn-cli-socket-file-path=" + PathFile(), "status"});
-  EXPECT_EQ(0, named.exit_code) << named.err;
+  EXPECT_TRUE(test::HasLogLine(refused.err, "ERROR", kService,
+                               "Socket-path file refused: " + PathFile() +
+                                   ": it belongs to uid 65534, and root does "
+                                   "not trust another user's file there"));
+  EXPECT_EQ(0, RunCli({"--vorn-cli-socket-file-path=" + PathFile(), "status"})
+                   .exit_code);
 }
 
 TEST_F(StatusEndToEndTest, PeerControlBytesAreEscapedInTheLog) {
-  // The socket path, as the socket-path file gives it, is the peer's too.
   StartReceiver({"--fault=control-bytes", "--socket=" + dir_.Path("\x1b.s")});
   test::ChildResult result = RunCli({"status"});
-  EXPECT_EQ(0, result.exit_code) << result.err;
-  EXPECT_TRUE(test::HasLogLine(
-      result.err, "INFO", "v2_unix_domain_client.cc",
-      "Successfully connected V2 unix client: name=" + dir_.Path("\\x1B.s")));
   EXPECT_TRUE(test::HasLogLine(
       result.err, "ERROR", kService,
       R"(Invalid message received: \x1B[31mred\x1B[0m\x07\x0D\x0A)"

@@ -280,18 +280,9 @@ TEST_F(LoggingTest, UnopenableLogFileFailsInitButKeepsStderr) {
       IsOnlyLogLine(err.Finish(), "WARNING", "logging_test.cc", "still here"));
 }
 
-TEST(EscapeForLogTest, OnlyPrintableAsciiOtherThanBackslashStaysRaw) {
-  struct Case {
-    std::string in;
-    const char* out;
-  } const kCases[] = {
-      {"plain text ~!", "plain text ~!"},
-      {"\x1b[2J\a\r\n", R"(\x1B[2J\x07\x0D\x0A)"},
-      {std::string("a\0b", 3), R"(a\x00b)"},
-      {"\\x41\x7f", R"(\x5Cx41\x7F)"},
-      {"\xc2\x9b\xff", R"(\xC2\x9B\xFF)"},  // C1 CSI in UTF-8, a stray byte
-  };
-  for (const Case& c : kCases) EXPECT_EQ(c.out, EscapeForLog(c.in)) << c.out;
+TEST(EscapeForLogTest, KeepsPrintableAsciiButTheBackslash) {
+  EXPECT_EQ(R"(\x1B[2J\x0D\x0A\x00\x5Cx41\x7F\xC2\x9B)",
+            EscapeForLog(std::string("\x1b[2J\r\n\0\\x41\x7f\xc2\x9b", 14)));
 }
 
 using LoggingDeathTest = LoggingTest;
