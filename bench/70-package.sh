@@ -3,7 +3,8 @@
 #  1. A full cycle of `vorn_cli start vorn async` + `vorn_cli stop vorn` on
 #     the process manager stand-in, against start-stop-daemon doing the same
 #     job on the same stand-in (--start --background --make-pidfile, then
-#     --stop --retry TERM/25). Our stop polls every 100 ms, which bounds it.
+#     --stop --retry TERM/25). Our stop waits on the manager's pidfd, so it
+#     returns as soon as the manager has ended.
 #  2. `vorn_cli --help` with the example process.json beside it (reads and
 #     parses it, prints the service sections) against `vorn_cli --version`.
 # The cycles run inside a PID namespace of their own (pid_namespace_run)

@@ -1,7 +1,9 @@
 #include "vorn_package/process_identity.h"
 
+#include <dirent.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -135,6 +137,7 @@ EntryIdentity MakeEntryIdentity(const ProcessConfig& config) {
 PackageIdentity MakePackageIdentity(const PackageContext& context, bool loaded,
                                     const std::vector<ProcessConfig>& configs) {
   PackageIdentity identity;
+  identity.own_program = DescribeProgramFile("/proc/self/exe");
   if (!loaded) return identity;
   identity.known = true;
   for (const ProcessConfig& config : configs) {
@@ -147,8 +150,70 @@ PackageIdentity MakePackageIdentity(const PackageContext& context, bool loaded,
   }
   identity.log_wrapper = DescribeProgramFile(std::string(
       base::TrimWhitespace(GetLoggingWrapperPath(context).value())));
-  identity.own_program = DescribeProgramFile("/proc/self/exe");
   return identity;
+}
+
+std::vector<BinfmtInterpreter> ReadBinfmtInterpreters(
+    const base::FilePath& folder) {
+  std::vector<BinfmtInterpreter> interpreters;
+  DIR* dir = opendir(folder.value().c_str());
+  if (dir == nullptr) return interpreters;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." || name == "register" || name == "status") {
+      continue;
+    }
+    // "enabled\ninterpreter /usr/libexec/qemu-binfmt/arm-binfmt-P\n
+    //  flags: POCF\n..."
+    std::string text;
+    if (base::ReadSmallRegularFile(folder.Append(name), 4096,
+                                   base::LinkPolicy::kRefuse, &text,
+                                   nullptr) != base::SmallFileStatus::kOk ||
+        text.compare(0, 8, "enabled\n") != 0) {
+      continue;
+    }
+    std::string interpreter;
+    std::string flags;
+    for (std::string_view rest(text); !rest.empty();) {
+      std::string_view line = rest.substr(0, rest.find('\n'));
+      rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+      if (line.compare(0, 12, "interpreter ") == 0) {
+        interpreter = std::string(line.substr(12));
+      } else if (line.compare(0, 7, "flags: ") == 0) {
+        flags = std::string(line.substr(7));
+      }
+    }
+    BinfmtInterpreter registered;
+    registered.preserves_argv0 = flags.find('P') != std::string::npos;
+    if (base::GetFileId(base::FilePath(interpreter), &registered.file)) {
+      interpreters.push_back(registered);
+    }
+  }
+  closedir(dir);
+  return interpreters;
+}
+
+void SeeThroughEmulator(const std::vector<BinfmtInterpreter>& interpreters,
+                        const base::FilePath& cwd, ProcessFacts* facts) {
+  for (const BinfmtInterpreter& interpreter : interpreters) {
+    if (!(facts->executable == interpreter.file) || facts->args.size() < 2) {
+      continue;
+    }
+    const std::string& program = facts->args[1];
+    base::FilePath path = !program.empty() && program.front() == '/'
+                              ? base::FilePath(program)
+                              : cwd.Append(program);
+    facts->executable = base::FileId();
+    base::GetFileId(path, &facts->executable);
+    facts->executable_path = program;
+    size_t rest = interpreter.preserves_argv0 ? 3 : 2;
+    std::vector<std::string> args = {program};
+    for (size_t i = rest; i < facts->args.size(); ++i) {
+      args.push_back(facts->args[i]);
+    }
+    facts->args = std::move(args);
+    return;
+  }
 }
 
 FactsStatus ReadProcessFacts(pid_t pid, ProcessFacts* facts) {
@@ -178,6 +243,14 @@ FactsStatus ReadProcessFacts(pid_t pid, ProcessFacts* facts) {
     facts->executable = base::FileId();
   }
   base::GetProcessCommandLine(pid, &facts->args);
+  // Read once: registrations do not change under a running vorn_cli.
+  static const std::vector<BinfmtInterpreter> interpreters =
+      ReadBinfmtInterpreters(base::FilePath("/proc/sys/fs/binfmt_misc"));
+  if (!interpreters.empty()) {
+    SeeThroughEmulator(interpreters,
+                       base::FilePath("/proc/" + std::to_string(pid) + "/cwd"),
+                       facts);
+  }
   // It may have ended while it was read.
   state = base::GetProcessState(pid);
   return state == 0 || state == 'Z' ? FactsStatus::kGone : FactsStatus::kRead;
@@ -189,6 +262,15 @@ bool IsEntryInstance(const ProcessFacts& facts, const EntryIdentity& entry) {
   }
   return !entry.script ||
          NamesFile(FirstPlainArgument(facts.args), *entry.script);
+}
+
+bool IsZombieOfBlockingStart(pid_t pid, const PackageIdentity& identity,
+                             uid_t record_owner) {
+  ProcessFacts zombie;
+  zombie.pid = pid;
+  return base::GetProcessState(pid) == 'Z' &&
+         base::GetProcessParent(pid, &zombie.parent) &&
+         IsChildOfBlockingStart(zombie, identity, record_owner);
 }
 
 bool IsRecordedManager(const ProcessFacts& facts,

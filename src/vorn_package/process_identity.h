@@ -30,6 +30,12 @@
 //     child of root's vorn_cli; this also covers a manager script that execs
 //     the real program.
 // There is no rule by base name or by argv alone.
+//
+// A program run by an emulator through binfmt_misc (an ARM userland on an
+// x86 machine under qemu-user) shows the emulator as its executable; when
+// the executable is a registered binfmt interpreter, the program is the path
+// that follows the interpreter in the command line, and the rule above
+// applies to it. A device has no such interpreter, and nothing changes there.
 
 #ifndef VORN_VORN_PACKAGE_PROCESS_IDENTITY_H_
 #define VORN_VORN_PACKAGE_PROCESS_IDENTITY_H_
@@ -107,6 +113,31 @@ enum class FactsStatus {
 };
 
 FactsStatus ReadProcessFacts(pid_t pid, ProcessFacts* facts);
+
+// True when `pid` is a zombie whose parent is a blocking start of this
+// vorn_cli's program run by `record_owner`: it has ended, and that start is
+// about to delete its record and reap it.
+bool IsZombieOfBlockingStart(pid_t pid, const PackageIdentity& identity,
+                             uid_t record_owner);
+
+// An interpreter registered with binfmt_misc.
+struct BinfmtInterpreter {
+  base::FileId file;
+  bool preserves_argv0 = false;  // flag P: the original argv[0] follows the
+                                 // program's path in the command line
+};
+
+// The enabled entries' interpreters in `folder` (/proc/sys/fs/binfmt_misc on
+// a running system); none when it cannot be read.
+std::vector<BinfmtInterpreter> ReadBinfmtInterpreters(
+    const base::FilePath& folder);
+
+// When `facts` shows a process whose executable is one of `interpreters`,
+// makes them show the program it runs instead: its file (a relative path
+// taken against `cwd`, the process's working folder), and its command line
+// from that path on, the interpreter and a preserved argv[0] left out.
+void SeeThroughEmulator(const std::vector<BinfmtInterpreter>& interpreters,
+                        const base::FilePath& cwd, ProcessFacts* facts);
 
 // True when the process is an instance of `entry` (the first two rules).
 bool IsEntryInstance(const ProcessFacts& facts, const EntryIdentity& entry);

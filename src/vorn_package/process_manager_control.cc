@@ -284,11 +284,16 @@ ProcessManagerRecord ReadProcessManagerRecord(
   // before it removes the file and checked just after it has gone: the file
   // then is already gone, and that is a clean stop, not a stale record.
   if (!base::PathExists(path)) return record;
-  // A zombie has ended, and its parent (a blocking start) is about to reap
-  // it and delete the record: no stale record either.
-  bool ended_quietly = base::GetProcessState(pid) == 'Z' ||
-                       std::find(just_killed.begin(), just_killed.end(), pid) !=
-                           just_killed.end();
+  // A zombie whose parent is a blocking start has ended, and that start is
+  // about to delete the record and reap it: no stale record either.
+  if (!identity->has_value() && base::GetProcessState(pid) == 'Z') {
+    *identity = LoadIdentityQuietly(context);
+  }
+  bool ended_quietly =
+      (identity->has_value() &&
+       IsZombieOfBlockingStart(pid, **identity, info.owner_uid)) ||
+      std::find(just_killed.begin(), just_killed.end(), pid) !=
+          just_killed.end();
   if (!ended_quietly) {
     LOG(ERROR) << "Process manager is not running: pid=" << pid;
     if (!holder.empty()) {

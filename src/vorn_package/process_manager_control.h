@@ -111,8 +111,9 @@ bool DeleteProcessManagerPidFile(const PackageContext& context);
 // file (vorn_cli's own pid and 1 are invalid too) is reported by an ERROR
 // only when `log_errors` is set. A valid record of a process that has ended
 // always logs the ERROR "Process manager is not running: pid=<pid>" and
-// deletes the file (a zombie has ended too, and is deleted quietly: its
-// parent is about to reap it); when another program holds the pid, one more
+// deletes the file (a zombie has ended too; when its parent is a blocking
+// start, which is about to delete the record and reap it, quietly); when
+// another program holds the pid, one more
 // ERROR names it. A live process that cannot be identified gives 0 and
 // keeps the record. `*identity` as for ReadProcessManagerRecord.
 pid_t ReadProcessManagerPid(const PackageContext& context, bool log_errors,

@@ -150,8 +150,12 @@ TEST_F(PidFileTest, DeleteSucceedsWithoutAFileAndReportsAFailure) {
 TEST_F(PidFileTest, ReadGivesTheLivePidOfTheExpectedProgram) {
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
   EXPECT_EQ(live_, Read(true, ManagerRunning(LiveExecutable())));
-  // A child of this program's, as a blocking start's manager is.
-  EXPECT_EQ(live_, Read(true, ManagerRunning("/opt/vorn/pm", true)));
+  // A child of this program's, as a blocking start's manager is (seen so
+  // only where this program is not run by an emulator that no binfmt entry
+  // names, as under the cross build's qemu-arm).
+  if (LiveExecutable() == DescribeProgramFile("/proc/self/exe").resolved) {
+    EXPECT_EQ(live_, Read(true, ManagerRunning("/opt/vorn/pm", true)));
+  }
   EXPECT_EQ(std::to_string(live_), test::ReadFile(pid_path_));
 }
 
@@ -325,6 +329,43 @@ TEST(ProcessIdentityTest, ManagerProgramInterpretersAndLogWrapper) {
   ASSERT_TRUE(identity.manager);
   EXPECT_EQ(script, identity.manager_program.path);
   EXPECT_EQ("/bin/logshim", identity.log_wrapper.path);
+}
+
+// An emulated program (qemu-user through binfmt_misc) shows the emulator as
+// its executable: the program is the path after it in the command line.
+TEST(ProcessIdentityTest, EmulatedProgramIsSeenThroughItsInterpreter) {
+  test::ScopedTempDir binfmt;
+  ASSERT_TRUE(binfmt.valid());
+  const struct {
+    const char* name;
+    const char* text;
+  } kEntries[] = {
+      {"qemu-arm", "enabled\ninterpreter /bin/sh\nflags: POCF\noffset 0\n"},
+      {"qemu-aarch64", "disabled\ninterpreter /bin/cat\nflags: OCF\n"},
+      {"status", "enabled\n"},
+  };
+  for (const auto& entry : kEntries) {
+    ASSERT_TRUE(test::WriteFile(binfmt.Path(entry.name), entry.text));
+  }
+  std::vector<BinfmtInterpreter> interpreters =
+      ReadBinfmtInterpreters(base::FilePath(binfmt.path()));
+  ASSERT_EQ(1u, interpreters.size());
+  EXPECT_EQ(DescribeProgramFile("/bin/sh").id, interpreters[0].file);
+  EXPECT_TRUE(interpreters[0].preserves_argv0);
+
+  // With P the original argv[0] follows the program's path; a relative path
+  // is the process's working folder's.
+  for (bool preserves : {true, false}) {
+    interpreters[0].preserves_argv0 = preserves;
+    ProcessFacts facts;
+    facts.executable = interpreters[0].file;
+    facts.args = {"/usr/libexec/qemu-binfmt/arm-binfmt-P", "bin/true"};
+    if (preserves) facts.args.push_back("true");
+    facts.args.push_back("--x");
+    SeeThroughEmulator(interpreters, base::FilePath("/usr"), &facts);
+    EXPECT_EQ(DescribeProgramFile("/usr/bin/true").id, facts.executable);
+    EXPECT_EQ((std::vector<std::string>{"bin/true", "--x"}), facts.args);
+  }
 }
 
 class ChildLaunchTest : public testing::Test {
