@@ -45,6 +45,8 @@ constexpr TraceStyle kTraces[] = {
     {"out", "rms", "output RMS", "#d9480f", "1.8"},
 };
 constexpr const char* kVolumeColour = "#2b8a3e";
+// The most floats a LevelMeter reserves up front.
+constexpr int64_t kMaxReserved = int64_t{1} << 23;
 
 void Append(std::string* out, const char* format, double value) {
   char text[48];
@@ -230,8 +232,11 @@ LevelMeter::LevelMeter(int32_t channels, int64_t window_frames,
       window_frames_(window_frames),
       sum_squares_(static_cast<size_t>(channels), 0.0),
       peaks_(static_cast<size_t>(channels), 0.0f) {
+  // A header may claim more frames than the file holds: past kMaxReserved
+  // floats (32 MiB) the record grows as the windows come.
   const int64_t windows = expected_frames / window_frames + 1;
-  levels_.reserve(static_cast<size_t>(windows * channels * 2));
+  levels_.reserve(static_cast<size_t>(
+      std::min<int64_t>(windows * channels * 2, kMaxReserved)));
 }
 
 void LevelMeter::Add(const float* data, int64_t frames) {
@@ -275,8 +280,8 @@ LevelRecorder::LevelRecorder(int32_t channels, int32_t rate,
              std::max<int64_t>(1, std::llround(rate * kWindowSeconds)),
              expected_frames),
       output_(channels, input_.window_frames(), expected_frames) {
-  volumes_.reserve(
-      static_cast<size_t>(expected_frames / input_.window_frames() + 1));
+  volumes_.reserve(static_cast<size_t>(std::min<int64_t>(
+      expected_frames / input_.window_frames() + 1, kMaxReserved)));
 }
 
 void LevelRecorder::Output(const float* data, int64_t frames, float volume) {

@@ -32,8 +32,8 @@ constexpr double kWindowSeconds = 0.010;
 class LevelMeter {
  public:
   // `channels` >= 1, `window_frames` >= 1. Room for the windows of
-  // `expected_frames` frames is reserved now, so Add does not allocate while
-  // the stream stays within that length.
+  // `expected_frames` frames (up to 32 MiB) is reserved now, so Add does not
+  // allocate while the stream stays within that length.
   LevelMeter(int32_t channels, int64_t window_frames, int64_t expected_frames);
   LevelMeter(const LevelMeter&) = delete;
   LevelMeter& operator=(const LevelMeter&) = delete;
