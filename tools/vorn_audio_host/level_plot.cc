@@ -243,13 +243,17 @@ void LevelMeter::Add(const float* data, int64_t frames) {
   const size_t channels = static_cast<size_t>(channels_);
   while (frames > 0) {
     const int64_t count = std::min(frames, window_frames_ - filled_);
-    for (int64_t j = 0; j < count; ++j) {
-      const float* frame = data + j * channels_;
-      for (size_t c = 0; c < channels; ++c) {
-        const float s = frame[c];
-        sum_squares_[c] += static_cast<double>(s) * s;
-        peaks_[c] = std::max(peaks_[c], std::fabs(s));
+    // One channel at a time with local sums, which stay in registers.
+    for (size_t c = 0; c < channels; ++c) {
+      double sum = 0.0;
+      float peak = peaks_[c];
+      const float* sample = data + c;
+      for (int64_t j = 0; j < count; ++j, sample += channels) {
+        sum += static_cast<double>(*sample) * *sample;
+        peak = std::max(peak, std::fabs(*sample));
       }
+      sum_squares_[c] += sum;
+      peaks_[c] = peak;
     }
     data += count * channels_;
     frames -= count;
