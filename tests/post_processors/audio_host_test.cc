@@ -4,8 +4,14 @@
 // (qemu-arm under the armhf cross build).
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,18 +228,30 @@ TEST_F(AudioHostTest, MeteringOnlyWritesNoFile) {
   EXPECT_THAT(reports[0], testing::StartsWith("Power []: -6, "));
 }
 
-TEST_F(AudioHostTest, GeneratesTone) {
-  std::string log;
-  ASSERT_EQ(0, RunHost({"--generate-tone=1000", "--seconds=0.5", "--channels=1",
-                        "--amplitude=1", "--output=" + Path("tone.wav")},
-                       &log))
-      << log;
-  int channels = 0;
-  std::vector<float> tone = ReadOutput(Path("tone.wav"), &channels);
-  ASSERT_EQ(1, channels);
-  ASSERT_EQ(24000u, tone.size());
-  EXPECT_EQ(0.0f, tone[0]);
-  EXPECT_NEAR(1.0f, tone[12], 1e-3);  // a quarter period at 48000
+TEST_F(AudioHostTest, GeneratesToneInEachFormat) {
+  const std::pair<std::vector<std::string>, int> kFormats[] = {
+      {{}, SF_FORMAT_PCM_16},
+      {{"--format=pcm16"}, SF_FORMAT_PCM_16},
+      {{"--format=float"}, SF_FORMAT_FLOAT}};
+  for (const auto& [option, subtype] : kFormats) {
+    std::vector<std::string> args = {"--generate-tone=1000", "--seconds=0.5",
+                                     "--channels=1", "--amplitude=1",
+                                     "--output=" + Path("tone.wav")};
+    args.insert(args.end(), option.begin(), option.end());
+    std::string log;
+    ASSERT_EQ(0, RunHost(args, &log)) << log;
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(Path("tone.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(nullptr, file);
+    sf_close(file);
+    EXPECT_EQ(SF_FORMAT_WAV | subtype, info.format) << subtype;
+    int channels = 0;
+    std::vector<float> tone = ReadOutput(Path("tone.wav"), &channels);
+    ASSERT_EQ(1, channels);
+    ASSERT_EQ(24000u, tone.size());
+    EXPECT_EQ(0.0f, tone[0]);
+    EXPECT_NEAR(1.0f, tone[12], 1e-3);  // a quarter period at 48000
+  }
 }
 
 TEST_F(AudioHostTest, HelpGoesToStdout) {
@@ -254,10 +272,219 @@ TEST_F(AudioHostTest, BadInputFailsWithMessage) {
   EXPECT_THAT(log, testing::HasSubstr("bad option --block-frames=0"));
   EXPECT_EQ(1, RunHost({input, "--plugin=" + Path("none.so")}, &log));
   EXPECT_THAT(log, testing::HasSubstr("cannot load plug-in"));
+  EXPECT_EQ(1, RunHost({input, "--volume-sweep=1"}, &log));
+  EXPECT_THAT(log, testing::HasSubstr("bad option --volume-sweep=1: give"));
+  EXPECT_EQ(1, RunHost({"--generate-tone=1", "--format=pcm24"}, &log));
+  EXPECT_THAT(log, testing::HasSubstr("bad option --format=pcm24"));
   EXPECT_EQ(1, RunHost({"--config={}", input}, &log));
   EXPECT_THAT(log, testing::HasSubstr("--config must follow"));
   EXPECT_EQ(1, RunHost({}, &log));
   EXPECT_THAT(log, testing::HasSubstr("--input is required"));
+}
+
+// The picture read back: each trace's points turned into (seconds, value)
+// through the data attributes of the panel that holds it.
+using Trace = std::vector<std::pair<double, double>>;
+
+std::map<std::string, Trace> ReadPlot(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string svg = text.str();
+  static const std::regex kElement(R"re(<(g|polyline) ([^>]*)>)re");
+  static const std::regex kAttribute(R"re(([\w-]+)="([^"]*)")re");
+  std::map<std::string, Trace> traces;
+  std::map<std::string, std::string> panel;
+  for (std::sregex_iterator e(svg.begin(), svg.end(), kElement), end; e != end;
+       ++e) {
+    std::map<std::string, std::string> attributes;
+    const std::string body = e->str(2);
+    for (std::sregex_iterator a(body.begin(), body.end(), kAttribute); a != end;
+         ++a) {
+      attributes[a->str(1)] = a->str(2);
+    }
+    if (e->str(1) == "g") {
+      panel = attributes;
+      continue;
+    }
+    std::istringstream points(attributes["points"]);
+    double x, y;
+    char comma;
+    Trace& trace = traces[attributes["id"]];
+    while (points >> x >> comma >> y) {
+      trace.emplace_back(
+          (x - std::stod(panel["data-x0"])) / std::stod(panel["data-px-per-s"]),
+          (std::stod(panel["data-y0"]) - y) /
+              std::stod(panel["data-px-per-unit"]));
+    }
+  }
+  return traces;
+}
+
+// RMS or peak in dBFS of channel `c` of `interleaved` over 10 ms windows at
+// 48000, at least -90.
+std::vector<double> WindowLevels(const std::vector<float>& interleaved,
+                                 int channels, int c, bool rms) {
+  std::vector<double> levels;
+  const size_t frames = interleaved.size() / static_cast<size_t>(channels);
+  for (size_t start = 0; start < frames; start += 480) {
+    const size_t end = std::min(frames, start + 480);
+    double value = 0.0;
+    for (size_t j = start; j < end; ++j) {
+      const double s = interleaved[j * static_cast<size_t>(channels) + c];
+      value = rms ? value + s * s : std::max(value, std::fabs(s));
+    }
+    const double db =
+        rms ? 10 * std::log10(value / static_cast<double>(end - start))
+            : 20 * std::log10(value);
+    levels.push_back(std::max(-90.0, db));
+  }
+  return levels;
+}
+
+class AudioHostPlotTest : public AudioHostTest {
+ protected:
+  // Writes `seconds` of stereo 1000 Hz at 48000 whose channel c has
+  // amplitude amplitude(c, frame); returns the samples.
+  template <typename Amplitude>
+  std::vector<float> WriteTone(double seconds, Amplitude amplitude) {
+    const int frames = static_cast<int>(seconds * 48000);
+    std::vector<float> data(2 * static_cast<size_t>(frames));
+    for (int j = 0; j < frames; ++j) {
+      for (int c = 0; c < 2; ++c) {
+        data[2 * j + c] = static_cast<float>(
+            amplitude(c, j) * std::sin(2 * M_PI * 1000 * j / 48000.0));
+      }
+    }
+    SF_INFO info = {};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
+    EXPECT_NE(nullptr, file);
+    EXPECT_EQ(frames, sf_writef_float(file, data.data(), frames));
+    sf_close(file);
+    return data;
+  }
+
+  // Runs the host over in.wav with --plot=plot.svg and `args`; returns the
+  // traces.
+  std::map<std::string, Trace> Plot(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--input=" + Path("in.wav"),
+                                    "--plot=" + Path("plot.svg")};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string log;
+    EXPECT_EQ(0, RunHost(all, &log)) << log;
+    return ReadPlot(Path("plot.svg"));
+  }
+};
+
+TEST_F(AudioHostPlotTest, ToneThenSilenceIsPlottedAtItsLevelsThenTheFloor) {
+  // Channel 0: -6 dBFS peaks for 0.5 s, then silence; channel 1: -12 dBFS
+  // throughout, delayed by one window (10 ms) in the chain.
+  const std::vector<float> in = WriteTone(1.0, [](int c, int j) {
+    return c == 1 ? 0.25 : j < 24000 ? 0.5 : 0.0;
+  });
+  std::map<std::string, Trace> plot = Plot(
+      {"--plugin=" VORN_DELAY_PLUGIN, R"(--config={"delay_us": [0, 10000]})"});
+  for (const bool rms : {true, false}) {
+    const std::string measure = rms ? "rms" : "peak";
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<double> expected = WindowLevels(in, 2, c, rms);
+      const Trace& input = plot["ch" + std::to_string(c) + "-in-" + measure];
+      const Trace& output = plot["ch" + std::to_string(c) + "-out-" + measure];
+      ASSERT_EQ(expected.size() + 1, input.size()) << measure;  // and the tail
+      ASSERT_EQ(input.size(), output.size());
+      for (size_t w = 0; w < expected.size(); ++w) {
+        EXPECT_NEAR((w + 0.5) * 0.01, input[w].first, 1e-3) << w;
+        EXPECT_NEAR(expected[w], input[w].second, 0.05) << measure << c << w;
+        const double out = c == 0   ? expected[w]
+                           : w == 0 ? -90
+                                    : expected[w - 1];
+        EXPECT_NEAR(out, output[w].second, 0.05) << measure << c << w;
+      }
+    }
+  }
+  EXPECT_NEAR(-6.02, plot["ch0-in-peak"][10].second, 0.05);
+  EXPECT_NEAR(-9.03, plot["ch0-in-rms"][10].second, 0.05);
+  EXPECT_EQ(-90.0, std::round(plot["ch0-in-rms"][60].second));
+  EXPECT_NEAR(1.0, plot["volume"][0].second, 0.01);  // fixed by default
+
+  // A real renderer takes the picture.
+  if (std::string(VORN_RSVG_CONVERT).empty()) {
+    GTEST_SKIP() << "rsvg-convert is missing (scripts/setup-deps installs it)";
+  }
+  vorn::test::ChildOptions render;
+  render.argv = {VORN_RSVG_CONVERT, "--output=" + Path("plot.png"),
+                 Path("plot.svg")};
+  const vorn::test::ChildResult r = vorn::test::RunChild(render);
+  ASSERT_EQ(0, r.exit_code) << r.err;
+  EXPECT_EQ("", r.err);
+  std::ifstream png(Path("plot.png"), std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string("\x89PNG"), std::string(magic, 4));
+}
+
+TEST_F(AudioHostPlotTest, SweepThroughTheGovernorLeavesTheInputAtTheOnset) {
+  // Blocks of 100 ms: the volume steps 0, 0.1, ..., 0.9 and is constant for
+  // the whole of each 100 ms ramp. (With smaller blocks each block's new
+  // volume restarts the ramp from the remaining distance, as the governor
+  // does for any volume change, and the gain settles later.)
+  const std::vector<float> in = WriteTone(1.0, [](int, int) { return 0.5; });
+  std::map<std::string, Trace> plot =
+      Plot({"--volume-sweep=0:1", "--block-frames=4800",
+            "--plugin=" VORN_GOVERNOR_PLUGIN,
+            R"(--config={"onset_volume": 0.5, "clamp_multiplier": 0.5})"});
+  const Trace& input = plot["ch1-in-rms"];
+  const Trace& output = plot["ch1-out-rms"];
+  const Trace& volume = plot["volume"];
+  ASSERT_EQ(100u, input.size());
+  ASSERT_EQ(100u, output.size());
+  const double multiplier_db = 20 * std::log10(0.5);
+  for (size_t w = 0; w < 100; ++w) {
+    const double difference = output[w].second - input[w].second;
+    if (w < 50) {                               // below the onset: unity gain
+      EXPECT_NEAR(0.0, difference, 0.06) << w;  // points are 0.05 dB apart
+    } else if (w == 50) {  // the volume reaches the onset: the ramp starts
+      EXPECT_LT(difference, -0.1);
+      EXPECT_GT(difference, multiplier_db / 2);
+    } else if (w >= 60) {  // 100 ms later the multiplier holds
+      EXPECT_NEAR(multiplier_db, difference, 0.06) << w;
+    }
+    EXPECT_NEAR(static_cast<double>(w / 10) / 10, volume[w].second, 0.005) << w;
+  }
+}
+
+TEST_F(AudioHostPlotTest, ExitStatusAndFilesForRefusedMissingAndGoodPlugins) {
+  WriteTone(0.1, [](int, int) { return 0.5; });
+  const struct {
+    std::string plugin, config;
+    int status;
+    std::string message;
+  } kCases[] = {
+      {VORN_GOVERNOR_PLUGIN, R"({"onset_volume": 0.5})", 1,
+       R"(plug-in libvorn_governor_2.0.so refused its configuration {"onset_volume": 0.5}: )"
+       R"(Governor disabled, audio passes unchanged: "clamp_multiplier" is missing)"},
+      {VORN_DELAY_PLUGIN, R"({"delay_us": [1e15, 0]})", 1,
+       "plug-in libvorn_delay_2.0.so: Configure(48000) failed: Delay disabled"},
+      {Path("missing.so"), "{}", 1,
+       "cannot load plug-in: " + Path("missing.so")},
+      {VORN_DELAY_PLUGIN, R"({"delay_us": [0, 10]})", 0, ""},
+  };
+  for (const auto& c : kCases) {
+    std::string log;
+    EXPECT_EQ(
+        c.status,
+        RunHost({"--input=" + Path("in.wav"), "--output=" + Path("out.wav"),
+                 "--plot=" + Path("plot.svg"), "--plugin=" + c.plugin,
+                 "--config=" + c.config},
+                &log))
+        << log;
+    EXPECT_THAT(log, testing::HasSubstr(c.message));
+    EXPECT_EQ(c.status == 0, access(Path("out.wav").c_str(), F_OK) == 0) << log;
+    EXPECT_EQ(c.status == 0, access(Path("plot.svg").c_str(), F_OK) == 0);
+  }
 }
 
 }  // namespace

@@ -9,16 +9,20 @@
 //       --config='{"onset_volume": 0.5, "clamp_multiplier": 0.5}'
 //       --plugin=libvorn_sound_meter_2.0.so --config='{"name": "out"}'
 //
+//   vorn_audio_host --input=in.wav --volume-sweep=0:1 --plot=levels.svg
+//       --plugin=libvorn_governor_2.0.so
+//       --config='{"onset_volume": 0.5, "clamp_multiplier": 0.5}'
+//
 //   vorn_audio_host --generate-tone=440 --seconds=3 --output=tone.wav
 //
 // A --plugin with a "/" is a path; a bare name is looked up beside this
 // program, then in the installed plug-in folder. The output is written to a
 // temporary file beside it and renamed into place only when the run
-// succeeds; an output that is the input file itself is refused.
+// succeeds; an output that is the input file itself is refused. A plug-in
+// that refuses its configuration fails the run before anything is written.
 //
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 
-#include <dlfcn.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,11 +38,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/logging/eintr.h"
 #include "base/logging/string_number.h"
 #include "post_processors/audio_post_processor2.h"
 #include "vorn_audio_host/input_file.h"
+#include "vorn_audio_host/level_plot.h"
 #include "vorn_audio_host/output_file.h"
+#include "vorn_audio_host/plugin_chain.h"
 
 #ifndef VORN_PLUGIN_DIR_FROM_HOST
 #define VORN_PLUGIN_DIR_FROM_HOST "../../../lib/vorn"
@@ -46,16 +51,19 @@
 
 namespace {
 
-using audio_host::DirName;
 using audio_host::Input;
+using audio_host::LevelRecorder;
+using audio_host::LoadedPlugin;
 using audio_host::Output;
+using audio_host::PluginRequest;
 
 constexpr char kUsage[] =
     "Usage: vorn_audio_host --input=IN.wav [--output=OUT.wav]\n"
     "           [--plugin=LIB.so [--config=JSON]]... [--block-frames=N]\n"
-    "           [--volume=V] [--no-tail] [--verbose]\n"
+    "           [--volume=V | --volume-sweep=FROM:TO] [--plot=FILE.svg]\n"
+    "           [--no-tail] [--verbose]\n"
     "       vorn_audio_host --generate-tone=HZ --output=OUT.wav [--seconds=S]\n"
-    "           [--rate=R] [--channels=C] [--amplitude=A]\n"
+    "           [--rate=R] [--channels=C] [--amplitude=A] [--format=F]\n"
     "\n"
     "Runs audio post-processor plug-ins over a WAV file, block by block, in\n"
     "the order given, as the media pipeline does.\n"
@@ -82,19 +90,29 @@ constexpr char kUsage[] =
     "16777216\n"
     "  --volume=V            volume handed to every Process call, a finite\n"
     "                        number within the float range (default 1.0)\n"
+    "  --volume-sweep=FROM:TO  the volume moves linearly from FROM to TO\n"
+    "                        over the input, one value per block (a block\n"
+    "                        starting at frame f of n gets\n"
+    "                        FROM + (TO - FROM) * f / n; the tail gets TO)\n"
+    "  --plot=FILE.svg       draw the run: per channel the input's and the\n"
+    "                        output's RMS and peak level over 10 ms windows\n"
+    "                        (dBFS), and the volume passed, over time\n"
     "  --no-tail             do not append the plug-ins' tail frames of "
     "silence\n"
     "  --verbose             print each plug-in's status after Configure\n"
-    "  --generate-tone=HZ    write a sine tone to --output instead (16-bit "
-    "WAV)\n"
+    "  --generate-tone=HZ    write a sine tone to --output instead (WAV)\n"
     "  --seconds=S           tone length (default 3)\n"
     "  --rate=R              tone sample rate (default 48000)\n"
     "  --channels=C          tone channels (default 2)\n"
     "  --amplitude=A         tone amplitude, linear (default 0.5)\n"
+    "  --format=F            tone sample format: pcm16 (default) or float\n"
+    "                        (32-bit float, as GStreamer's F32LE)\n"
     "  --help                print this text\n"
     "\n"
     "The plug-ins' log lines (such as the sound meter's reports) go to\n"
-    "standard error.\n";
+    "standard error. A plug-in that logs an ERROR while it is created or\n"
+    "configured has refused its configuration: the run then fails and\n"
+    "writes nothing.\n";
 
 constexpr int32_t kMaxBlockFrames = 1 << 20;
 // The most samples (frames times channels) one block may hold: 64 MiB of
@@ -105,9 +123,14 @@ constexpr int64_t kMaxBlockSamples = int64_t{1} << 24;
 // never below one block).
 constexpr int64_t kChunkFrames = 1 << 16;
 
-struct PluginRequest {
-  std::string path;
-  std::string config = "{}";
+// The --format values of a generated tone and their libsndfile formats.
+struct ToneFormat {
+  const char* name;
+  int format;
+};
+constexpr ToneFormat kToneFormats[] = {
+    {"pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
 };
 
 struct Options {
@@ -116,6 +139,9 @@ struct Options {
   std::vector<PluginRequest> plugins;
   int32_t block_frames = 256;
   float volume = 1.0f;
+  bool sweep = false;  // the volume goes from `volume` to `sweep_to`
+  float sweep_to = 1.0f;
+  std::string plot;
   bool tail = true;
   bool verbose = false;
   bool help = false;
@@ -124,7 +150,15 @@ struct Options {
   int32_t rate = 48000;
   int32_t channels = 2;
   double amplitude = 0.5;
+  int tone_format = kToneFormats[0].format;
 };
+
+// `value` as printf's %g writes it.
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vorn_audio_host: %s\n", message.c_str());
@@ -145,11 +179,27 @@ bool ParseInt(const std::string& text, int32_t low, int32_t high,
   return true;
 }
 
+constexpr char kVolumeRule[] =
+    ": the volume must be a finite number within the float range (magnitude "
+    "at most 3.40282e+38)";
+
+// Reads a volume; false unless `text` is a finite number within the float
+// range (converting a double outside it to float is undefined).
+bool ParseVolume(const std::string& text, float* out) {
+  double volume = 0.0;
+  if (!ParseDouble(text, &volume) || !std::isfinite(volume) ||
+      std::fabs(volume) > static_cast<double>(FLT_MAX)) {
+    return false;
+  }
+  *out = static_cast<float>(volume);
+  return true;
+}
+
 bool IsValueOption(const std::string& name) {
   for (const char* option :
        {"--input", "--output", "--plugin", "--config", "--block-frames",
-        "--volume", "--generate-tone", "--seconds", "--rate", "--channels",
-        "--amplitude"}) {
+        "--volume", "--volume-sweep", "--plot", "--generate-tone", "--seconds",
+        "--rate", "--channels", "--amplitude", "--format"}) {
     if (name == option) return true;
   }
   return false;
@@ -193,16 +243,31 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     } else if (name == "--block-frames") {
       ok = ParseInt(value, 1, kMaxBlockFrames, &options->block_frames);
     } else if (name == "--volume") {
-      // Converting a double outside the float range to float is undefined.
-      double volume = 0.0;
-      if (!ParseDouble(value, &volume) || !std::isfinite(volume) ||
-          std::fabs(volume) > static_cast<double>(FLT_MAX)) {
-        *error = "bad option " + arg +
-                 ": the volume must be a finite number within the float "
-                 "range (magnitude at most 3.40282e+38)";
+      if (!ParseVolume(value, &options->volume)) {
+        *error = "bad option " + arg + kVolumeRule;
         return false;
       }
-      options->volume = static_cast<float>(volume);
+      options->sweep = false;
+    } else if (name == "--volume-sweep") {
+      const size_t colon = value.find(':');
+      if (colon == std::string::npos ||
+          !ParseVolume(value.substr(0, colon), &options->volume) ||
+          !ParseVolume(value.substr(colon + 1), &options->sweep_to)) {
+        *error = "bad option " + arg + ": give FROM:TO, each" + kVolumeRule;
+        return false;
+      }
+      options->sweep = true;
+    } else if (name == "--plot") {
+      options->plot = value;
+      ok = !value.empty();
+    } else if (name == "--format") {
+      ok = false;
+      for (const ToneFormat& format : kToneFormats) {
+        if (value == format.name) {
+          options->tone_format = format.format;
+          ok = true;
+        }
+      }
     } else if (name == "--generate-tone") {
       ok = ParseDouble(value, &options->tone_hz) && options->tone_hz > 0.0 &&
            std::isfinite(options->tone_hz);
@@ -228,68 +293,16 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   return true;
 }
 
-struct LibraryCloser {
-  void operator()(void* handle) const { dlclose(handle); }
-};
-using LibraryPtr = std::unique_ptr<void, LibraryCloser>;
-
-struct ProcessorDeleter {
-  void operator()(AudioPostProcessor2* p) const { delete p; }
-};
-
 struct FreeDeleter {
   void operator()(float* p) const { std::free(p); }
 };
-
-// One loaded plug-in. The processor is declared after the library so that it
-// is destroyed first, while its code is still mapped.
-struct LoadedPlugin {
-  LibraryPtr library;
-  std::unique_ptr<AudioPostProcessor2, ProcessorDeleter> processor;
-};
-
-using CreateFunction = AudioPostProcessor2* (*)(const std::string&, int32_t);
-
-// The folder holding this program, from /proc/self/exe; "" when unknown.
-std::string ProgramFolder() {
-  std::vector<char> buffer(4096);
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return "";
-  return DirName(std::string(buffer.data(), static_cast<size_t>(n)));
-}
-
-bool IsFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// What to hand dlopen for `name`: `name` itself when it holds a "/", else the
-// first of <program folder>/name and <program folder>/<installed plug-in
-// folder>/name that exists. Returns "" with *error set when a bare name is in
-// neither (dlopen would search the system's library path instead, and never
-// the current folder).
-std::string FindPlugin(const std::string& name, std::string* error) {
-  if (name.find('/') != std::string::npos) return name;
-  const std::string folder = ProgramFolder();
-  if (!folder.empty()) {
-    for (const std::string& candidate :
-         {folder + "/" + name,
-          folder + "/" VORN_PLUGIN_DIR_FROM_HOST "/" + name}) {
-      if (IsFile(candidate)) return candidate;
-    }
-  }
-  *error = "cannot find plug-in " + name + " beside this program (" + folder +
-           ") or in " + folder + "/" VORN_PLUGIN_DIR_FROM_HOST +
-           "; give its path, such as ./" + name;
-  return "";
-}
 
 int GenerateTone(const Options& options) {
   if (options.output.empty()) return Fail("--generate-tone needs --output");
   SF_INFO info = {};
   info.samplerate = options.rate;
   info.channels = options.channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = options.tone_format;
   Output out;
   std::string error;
   if (!out.Open(options.output, nullptr, info, &error)) return Fail(error);
@@ -314,52 +327,11 @@ int GenerateTone(const Options& options) {
   return 0;
 }
 
-bool LoadPlugins(const Options& options, int32_t channels, int32_t rate,
-                 std::vector<LoadedPlugin>* plugins, std::string* error) {
-  for (const PluginRequest& request : options.plugins) {
-    const std::string path = FindPlugin(request.path, error);
-    if (path.empty()) return false;
-    LoadedPlugin plugin;
-    // RTLD_NODELETE: the library's process-wide state (its logging settings)
-    // stays mapped after dlclose, as in a host that never unloads plug-ins.
-    plugin.library.reset(
-        dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
-    if (!plugin.library) {
-      *error = std::string("cannot load plug-in: ") + dlerror();
-      return false;
-    }
-    auto create = reinterpret_cast<CreateFunction>(
-        dlsym(plugin.library.get(), "AudioPostProcessor2Shlib_Create"));
-    if (create == nullptr) {
-      *error = path + " has no AudioPostProcessor2Shlib_Create";
-      return false;
-    }
-    plugin.processor.reset(create(request.config, channels));
-    if (!plugin.processor) {
-      *error = path + ": the factory returned null";
-      return false;
-    }
-    if (!plugin.processor->Configure(ProcessorConfig{rate})) {
-      *error = path + ": Configure(" + std::to_string(rate) + ") failed";
-      return false;
-    }
-    if (options.verbose) {
-      const ProcessorStatus* status = plugin.processor->Status();
-      std::fprintf(stderr,
-                   "vorn_audio_host: %s: sample_rate=%d output_channels=%d "
-                   "latency_frames=%d tail_frames=%d\n",
-                   path.c_str(), status->sample_rate, status->output_channels,
-                   status->latency_frames, status->tail_frames);
-    }
-    plugins->push_back(std::move(plugin));
-  }
-  return true;
-}
-
 // A run's three stages. Load opens the input and the output and loads the
-// plug-ins; Process streams the input through the plug-ins into the output;
-// Finish unloads the plug-ins and commits the output. Each returns false
-// with *error set.
+// plug-ins; Process streams the input through the plug-ins into the output,
+// measuring the levels around them for --plot; Finish unloads the plug-ins,
+// writes the picture and commits the output. Each returns false with *error
+// set.
 struct Run {
   explicit Run(const Options& run_options) : options(run_options) {}
 
@@ -367,11 +339,66 @@ struct Run {
   Input in;
   Output out;
   std::vector<LoadedPlugin> plugins;
+  std::unique_ptr<LevelRecorder> levels;  // null without --plot
 
   bool Load(std::string* error);
   bool Process(std::string* error);
   bool Finish(std::string* error);
+
+  // Whether --plot names a file the run may replace: not the input, not the
+  // output. False with *error set.
+  bool PlotPathAllowed(std::string* error) const;
+  // The volume passed with the block that starts at input frame `frame`.
+  float VolumeAt(int64_t frame) const;
+  // The picture's title: the input and how it was run, then one line per
+  // plug-in with its configuration.
+  std::vector<std::string> TitleLines() const;
 };
+
+bool Run::PlotPathAllowed(std::string* error) const {
+  struct stat existing;
+  if (options.plot == options.output) {
+    *error = "--plot and --output name the same file " + options.plot;
+    return false;
+  }
+  if (stat(options.plot.c_str(), &existing) == 0 &&
+      existing.st_dev == in.identity.st_dev &&
+      existing.st_ino == in.identity.st_ino) {
+    *error = "--plot=" + options.plot + " is the input file itself";
+    return false;
+  }
+  return true;
+}
+
+float Run::VolumeAt(int64_t frame) const {
+  if (!options.sweep) return options.volume;
+  const int64_t total = in.info.frames;
+  if (total <= 0 || frame >= total) return options.sweep_to;
+  const double from = options.volume;
+  return static_cast<float>(from + (options.sweep_to - from) *
+                                       static_cast<double>(frame) /
+                                       static_cast<double>(total));
+}
+
+std::vector<std::string> Run::TitleLines() const {
+  std::string volume = "volume " + FormatNumber(options.volume);
+  if (options.sweep) {
+    volume = "volume sweep " + FormatNumber(options.volume) + " to " +
+             FormatNumber(options.sweep_to);
+  }
+  std::vector<std::string> lines = {
+      "vorn_audio_host: " + audio_host::BaseName(options.input) + ", " +
+      std::to_string(in.info.samplerate) + " Hz, " +
+      std::to_string(in.info.channels) + " ch, blocks of " +
+      std::to_string(options.block_frames) + " frames, " + volume};
+  if (options.plugins.empty()) lines.push_back("no plug-ins");
+  for (size_t i = 0; i < options.plugins.size(); ++i) {
+    lines.push_back(std::to_string(i + 1) + ". " +
+                    audio_host::BaseName(options.plugins[i].path) + " " +
+                    options.plugins[i].config);
+  }
+  return lines;
+}
 
 bool Run::Load(std::string* error) {
   if (options.input.empty()) {
@@ -391,12 +418,25 @@ bool Run::Load(std::string* error) {
              " MiB; use a smaller --block-frames";
     return false;
   }
+  if (!options.plot.empty() && !PlotPathAllowed(error)) return false;
   if (!options.output.empty() &&
       !out.Open(options.output, &in.identity, in.info, error)) {
     return false;
   }
-  return LoadPlugins(options, in.info.channels, in.info.samplerate, &plugins,
-                     error);
+  int64_t tail = 0;
+  for (const PluginRequest& request : options.plugins) {
+    if (!audio_host::LoadPlugin(request, in.info.channels, in.info.samplerate,
+                                options.verbose, &plugins, error)) {
+      return false;
+    }
+    tail += plugins.back().processor->Status()->tail_frames;
+  }
+  if (!options.plot.empty()) {
+    levels = std::make_unique<LevelRecorder>(
+        in.info.channels, in.info.samplerate,
+        std::max<int64_t>(in.info.frames, 0) + tail);
+  }
+  return true;
 }
 
 bool Run::Process(std::string* error) {
@@ -431,6 +471,7 @@ bool Run::Process(std::string* error) {
   }
   float* const chunk = buffer.get();
   bool input_done = false;
+  int64_t position = 0;  // input frame at the start of the next block
   while (true) {
     int64_t frames = 0;
     if (!input_done) {
@@ -448,10 +489,13 @@ bool Run::Process(std::string* error) {
     for (int64_t start = 0; start < frames; start += block_frames) {
       float* block = chunk + start * channels;
       const int64_t count = std::min(block_frames, frames - start);
+      const float volume = VolumeAt(position);
+      position += count;
+      if (levels) levels->Input(block, count);
       for (LoadedPlugin& p : plugins) {
-        p.processor->Process(block, static_cast<int32_t>(count),
-                             options.volume);
+        p.processor->Process(block, static_cast<int32_t>(count), volume);
       }
+      if (levels) levels->Output(block, count, volume);
     }
     if (out.file() && sf_writef_float(out.file(), chunk, frames) != frames) {
       *error = "write error on " + options.output;
@@ -468,7 +512,16 @@ bool Run::Process(std::string* error) {
 
 bool Run::Finish(std::string* error) {
   plugins.clear();  // processors are deleted before their libraries close
-  return !out.file() || out.Commit(error);
+  if (levels) {
+    levels->Finish();
+    const std::string svg = audio_host::PlotSvg(*levels, TitleLines());
+    if (!audio_host::WriteFileAtomically(options.plot, svg, error)) {
+      return false;
+    }
+  }
+  if (!out.file() || out.Commit(error)) return true;
+  if (levels) unlink(options.plot.c_str());  // a failed run writes nothing
+  return false;
 }
 
 }  // namespace

@@ -13,13 +13,37 @@
 // One "element.property=value" line per output control, elements from the
 // sink upstream. Exit status 0 at the end
 // of the stream, 1 when the pipeline cannot be built or fails (the error on
-// standard error), 2 when no pipeline is given.
+// standard error), 2 when no pipeline is given. --help (or -h) as the first
+// argument prints the usage text to standard output and exits 0.
 
 #include <gst/gst.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: vorn_gst_launch PIPELINE-DESCRIPTION\n"
+    "       vorn_gst_launch --help\n"
+    "\n"
+    "Runs a GStreamer pipeline, written as for gst-launch-1.0, to the end of\n"
+    "its stream, then prints each output control of its LV2 elements as one\n"
+    "element.property=value line, elements from the sink upstream:\n"
+    "\n"
+    "  LV2_PATH=build/default/lv2 vorn_gst_launch filesrc location=in.wav \\\n"
+    "      ! wavparse ! urn-vorn-lv2-sound-meter-stereo name=meter ! fakesink\n"
+    "\n"
+    "The vorn LV2 elements take 32-bit float audio (F32LE), as\n"
+    "vorn_audio_host --generate-tone=HZ --format=float writes it.\n"
+    "\n"
+    "Exit status: 0 at the end of the stream; 1 when the pipeline cannot be\n"
+    "built or fails (the error on standard error); 2 when no pipeline is\n"
+    "given.\n";
+
+bool IsHelp(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
 
 // Whether `element` comes from GStreamer's LV2 bridge (its "lv2" plug-in).
 bool IsLv2Element(GstElement* element) {
@@ -64,9 +88,14 @@ void PrintEachLv2Element(const GValue* item, gpointer /*unused*/) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before gst_init, which would print GStreamer's own option help instead.
+  if (argc == 2 && IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   gst_init(&argc, &argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vorn_gst_launch PIPELINE-DESCRIPTION\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   GError* error = nullptr;

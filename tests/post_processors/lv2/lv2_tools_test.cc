@@ -446,6 +446,28 @@ TEST_F(Lv2ToolsTest, GstSoundMeterReadingsAreReadBackAfterTheRun) {
   }
 }
 
+TEST_F(Lv2ToolsTest, GstTakesTheHostsFloatToneAsItIsAndPrintsItsUsage) {
+  if (!gst_ || VORN_GST_LAUNCH[0] == '\0') {
+    GTEST_SKIP() << "GStreamer, its LV2 bridge, WAV elements or headers are "
+                    "missing (scripts/setup-deps --gst installs them)";
+  }
+  const ChildResult help = RunTool({VORN_GST_LAUNCH, "--help"});
+  EXPECT_EQ(0, help.exit_code) << help.err;
+  EXPECT_THAT(help.out, testing::StartsWith("Usage: vorn_gst_launch"));
+  // No audioconvert: the element links only to 32-bit float audio.
+  const std::string tone = dir_.Path("tone.wav");
+  ASSERT_EQ(0, RunTool(WithEmulator({VORN_AUDIO_HOST, "--generate-tone=440",
+                                     "--seconds=1.5", "--amplitude=0.25",
+                                     "--format=float", "--output=" + tone}))
+                   .exit_code);
+  const ChildResult r = RunTool(
+      {VORN_GST_LAUNCH, "filesrc", "location=" + tone, "!", "wavparse", "!",
+       "urn-vorn-lv2-sound-meter-stereo", "name=m", "!", "fakesink"},
+      GstEnv());
+  ASSERT_EQ(0, r.exit_code) << r.err;
+  EXPECT_THAT(r.out, testing::HasSubstr("m.peak-0=0.25")) << r.out;
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace vorn
