@@ -32,14 +32,14 @@ done < <(grep -vE '^#|^$' cmake/cross-architectures)
 echo "== stripped sizes in bytes (Release), against the ceilings of cmake/size-ceilings"
 {
   printf '%s' "file"
-  for arch in "${arches[@]}"; do printf ' %s x_ceiling' "$arch"; done
-  printf ' ceiling\n'
-  while read -r target _ ceiling; do
+  for arch in "${arches[@]}"; do printf ' %s ceiling x_ceiling' "$arch"; done
+  printf '\n'
+  while read -r target _; do
     printf '%s' "$target"
     for arch in "${arches[@]}"; do
-      awk -v t="$target" '$1 == t { printf " %d %.2fx", $2, $2 / $3 }' \
+      awk -v t="$target" '$1 == t { printf " %d %d %.2fx", $2, $3, $2 / $3 }' \
         "$work/$arch"
     done
-    printf ' %s\n' "$ceiling"
-  done < <(grep -vE '^#|^$' cmake/size-ceilings)
+    printf '\n'
+  done <"$work/${arches[0]}"
 } | column -t
