@@ -5,7 +5,7 @@
 # are read from the sources, each becomes an entry <name>.<Case> labelled
 # "<labels>;slow", so that ctest -j runs them side by side, and the entry
 # <name> runs the rest. Nobody lists cases by hand, so a new case always runs
-# somewhere. Under the armhf cross build the program runs through
+# somewhere. Under a cross build the program runs through
 # CMAKE_CROSSCOMPILING_EMULATOR; RUNNER goes in front of both.
 find_package(GTest REQUIRED)
 function(vorn_add_test)
@@ -57,10 +57,10 @@ function(vorn_add_test)
 endfunction()
 
 # --- Stand-ins that tests start as children (cross builds) -------------------
-# Under the armhf cross build the tests run in qemu-arm, and an emulated
-# program cannot start another ARM program (no binfmt handler), so the
+# Under a cross build the tests run in qemu-user, and an emulated
+# program cannot start another foreign program (no binfmt handler), so the
 # stand-ins a test starts come from a native build of tools/ instead:
-# scripts/cross-armhf sets VORN_NATIVE_TOOLS_DIR to the folder holding them.
+# scripts/cross sets VORN_NATIVE_TOOLS_DIR to the folder holding them.
 #
 #   vorn_tool_path(shim_path logshim)
 #   target_compile_definitions(foo_test PRIVATE VORN_LOGSHIM="${shim_path}")

@@ -52,9 +52,11 @@ __attribute__((always_inline)) inline void ScaleRun(float* data, size_t count,
   for (; i < count; ++i) data[i] *= gain;
 }
 
-// Four floats in one register. GCC lowers the operations to SSE on x86; on
-// 32-bit ARM it keeps them in scalar VFP code even with NEON, whose float
-// arithmetic flushes subnormals to zero and so is not IEEE-exact.
+// Four floats in one register. GCC lowers the operations to SSE on x86 and
+// to NEON on AArch64 (IEEE-exact there: subnormals are kept unless the
+// process sets FPCR.FZ, which nothing of ours does); on 32-bit ARM it keeps
+// them in scalar VFP code even with NEON, whose float arithmetic flushes
+// subnormals to zero and so is not IEEE-exact.
 typedef float v4sf __attribute__((vector_size(16)));
 
 // The kernel every build has: four floats per vector, no lead-in (16-byte
@@ -130,7 +132,7 @@ int ScaleSamplesVectorBits() {
 #if defined(__x86_64__)
   if (g_widest_kernel > 4) return 32 * g_widest_kernel;
 #endif
-#if defined(__SSE__)
+#if defined(__SSE__) || defined(__aarch64__)
   return 128;
 #else
   return 32;

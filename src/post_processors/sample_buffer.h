@@ -23,16 +23,18 @@ size_t BlockSampleCount(const float* data, int32_t frames, int32_t channels);
 // data[0, count) *= gain, in single precision, with unaligned loads and
 // stores. On x86-64 the kernel is chosen once, when the library is loaded:
 // sixteen samples per instruction on AMD processors with AVX-512, eight with
-// AVX, four with SSE otherwise; on 32-bit ARM the four-float vectors become
-// scalar VFP code (GCC keeps float vector arithmetic off NEON there, whose
-// flush of subnormals to zero is not IEEE-exact). Every product equals the
+// AVX, four with SSE otherwise; on AArch64 four with NEON, which every such
+// core has and whose float arithmetic is IEEE-exact; on 32-bit ARM the
+// four-float vectors become scalar VFP code (GCC keeps float vector
+// arithmetic off NEON there, whose flush of subnormals to zero is not
+// IEEE-exact, also with -mfpu=neon). Every product equals the
 // scalar IEEE product exactly, so the output is the same bit for bit
 // whichever kernel runs (for a gain that is not a NaN; with two NaN operands
 // either payload may come out). Allocates nothing, takes no lock.
 void ScaleSamples(float* data, size_t count, float gain);
 
 // The vector width ScaleSamples uses in this process, in bits: 512, 256 or
-// 128 on x86-64, 32 (scalar code) elsewhere.
+// 128 on x86-64, 128 on AArch64, 32 (scalar code) elsewhere.
 int ScaleSamplesVectorBits();
 
 // For tests and benchmarks: ScaleSamples through the kernel of

@@ -1,8 +1,8 @@
 // Checks the facts about the target's data model that the rest of the code
 // relies on and that differ between the build machine (x86_64) and the
-// device (armhf: 32-bit ARM, hard float). Each fact is asserted with the
-// value expected on that architecture, so running this suite natively and
-// under qemu-arm tells which model the binaries were really built for.
+// devices (armhf: 32-bit ARM, hard float; arm64). Each fact is asserted with
+// the value expected on that architecture, so running this suite natively
+// and under qemu-user tells which model the binaries were really built for.
 
 #include <sys/types.h>
 
@@ -33,6 +33,9 @@ struct DataModel {
 
 #if defined(__arm__)
 constexpr DataModel kExpected = {"armhf", 4, 4, false, 2147483647LL};
+#define VORN_KNOWN_DATA_MODEL 1
+#elif defined(__aarch64__)
+constexpr DataModel kExpected = {"arm64", 8, 8, false, 9223372036854775807LL};
 #define VORN_KNOWN_DATA_MODEL 1
 #elif defined(__x86_64__)
 constexpr DataModel kExpected = {"x86_64", 8, 8, true, 9223372036854775807LL};
@@ -119,7 +122,9 @@ TEST(Platform32BitTest, ArmhfUsesTheHardFloatAbi) {
   EXPECT_TRUE(hard_float);
   EXPECT_GE(__ARM_ARCH, 7);
 }
+#endif  // __arm__
 
+#if defined(__arm__) || defined(__aarch64__)
 TEST(Platform32BitTest, NeonIsUsedExactlyWhenConfigured) {
 #if defined(__ARM_NEON)
   const bool neon = true;
@@ -128,7 +133,7 @@ TEST(Platform32BitTest, NeonIsUsedExactlyWhenConfigured) {
 #endif
   EXPECT_EQ(VORN_EXPECT_NEON != 0, neon);
 }
-#endif  // __arm__
+#endif  // __arm__ || __aarch64__
 
 #else  // !VORN_KNOWN_DATA_MODEL
 

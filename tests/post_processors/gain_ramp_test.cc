@@ -208,8 +208,9 @@ float RandomNumber(std::mt19937& random) {
   }
 }
 
-// Every kernel this machine can run (four and, on x86-64 with AVX and
-// AVX-512F, eight and sixteen floats per vector) against the scalar product,
+// Every kernel this machine can run (four, NEON on AArch64, and, on x86-64
+// with AVX and AVX-512F, eight and sixteen floats per vector) against the
+// scalar product,
 // bit for bit, over random bit patterns: every class of float, subnormals,
 // infinities and NaNs with their payloads, at every alignment and with every
 // kind of tail. Gains are never NaN (configurations are finite numbers): with
@@ -258,6 +259,10 @@ TEST(ConstantGainTest, EveryKernelGivesTheScalarProductsBitForBit) {
       : __builtin_cpu_supports("avx")                              ? 256
                                                                    : 128;
   EXPECT_EQ(expected_bits, ScaleSamplesVectorBits());
+#elif defined(__aarch64__)
+  EXPECT_EQ(128, ScaleSamplesVectorBits()) << "NEON on every AArch64 core";
+#elif defined(__arm__)
+  EXPECT_EQ(32, ScaleSamplesVectorBits()) << "VFP, also with -mfpu=neon";
 #endif
 }
 
