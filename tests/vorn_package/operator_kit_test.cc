@@ -103,6 +103,12 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
     EXPECT_EQ(Words({"--no-audio"}), Complete({"--no"}));
   }
 
+  // The value of a *-path switch completes as a file name, others not.
+  ASSERT_TRUE(WriteFile(Path("pidfile"), ""));
+  EXPECT_EQ(Words({Path("pidfile")}),
+            Complete({"--process-manager-pid-path", "=", Path("pidf")}));
+  EXPECT_EQ(Words(), Complete({"--status-timeout", "=", ""}));
+
   // A broken process.json gives no service flags.
   WriteRawProcessJson("[{\"name\": ");
   std::set<std::string> reply = Complete({"--"});

@@ -1,0 +1,66 @@
+// The usage text of vorn_audio_host (--help), which is also the source of its
+// manual page (help2man). A header of its own so that a cross build can print
+// it with a program built for the build machine (usage_printer.cc).
+//
+//   std::fputs(audio_host::kUsage, stdout);
+
+#ifndef VORN_AUDIO_HOST_USAGE_TEXT_H_
+#define VORN_AUDIO_HOST_USAGE_TEXT_H_
+
+// The plug-in folder as reached from the host's own folder (set by the build
+// from the install layout).
+#ifndef VORN_PLUGIN_DIR_FROM_HOST
+#define VORN_PLUGIN_DIR_FROM_HOST "../lib/vorn"
+#endif
+
+namespace audio_host {
+
+inline constexpr char kUsage[] =
+    "Usage: vorn_audio_host --input=IN.wav [--output=OUT.wav]\n"
+    "           [--plugin=LIB.so [--config=JSON]]... [--block-frames=N]\n"
+    "           [--volume=V] [--no-tail] [--verbose]\n"
+    "       vorn_audio_host --generate-tone=HZ --output=OUT.wav [--seconds=S]\n"
+    "           [--rate=R] [--channels=C] [--amplitude=A]\n"
+    "\n"
+    "Runs audio post-processor plug-ins over a WAV file, block by block, in\n"
+    "the order given, as the media pipeline does.\n"
+    "\n"
+    "  --input=PATH          audio file to process (any format libsndfile "
+    "reads)\n"
+    "  --output=PATH         where to write the result, in the input's "
+    "format;\n"
+    "                        without it the result is discarded (metering "
+    "only).\n"
+    "                        Written to a temporary file beside PATH and\n"
+    "                        renamed over it only on success; it may not be\n"
+    "                        the input file\n"
+    "  --plugin=LIB          plug-in library to load (repeatable): a path,\n"
+    "                        or a bare file name looked up beside this\n"
+    "                        program, then in the installed plug-in folder\n"
+    "                        (" VORN_PLUGIN_DIR_FROM_HOST
+    " from this program's folder)\n"
+    "  --config=JSON         configuration text of the preceding --plugin\n"
+    "                        (default {})\n"
+    "  --block-frames=N      frames per Process call, 1..1048576 (default "
+    "256);\n"
+    "                        N times the channel count may not exceed "
+    "16777216\n"
+    "  --volume=V            volume handed to every Process call, a finite\n"
+    "                        number within the float range (default 1.0)\n"
+    "  --no-tail             do not append the plug-ins' tail frames of "
+    "silence\n"
+    "  --verbose             print each plug-in's status after Configure\n"
+    "  --generate-tone=HZ    write a sine tone to --output instead (16-bit "
+    "WAV)\n"
+    "  --seconds=S           tone length (default 3)\n"
+    "  --rate=R              tone sample rate (default 48000)\n"
+    "  --channels=C          tone channels (default 2)\n"
+    "  --amplitude=A         tone amplitude, linear (default 0.5)\n"
+    "  --help                print this text\n"
+    "\n"
+    "The plug-ins' log lines (such as the sound meter's reports) go to\n"
+    "standard error.\n";
+
+}  // namespace audio_host
+
+#endif  // VORN_AUDIO_HOST_USAGE_TEXT_H_
