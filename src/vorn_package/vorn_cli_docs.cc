@@ -127,8 +127,8 @@ bool BuildDate(std::string* date, std::string* error) {
     errno = 0;
     long long value = strtoll(epoch, &end, 10);
     if (*epoch == '\0' || *end != '\0' || errno != 0 || value < 0) {
-      *error = std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") +
-               epoch;
+      *error =
+          std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + epoch;
       return false;
     }
     seconds = static_cast<time_t>(value);
@@ -149,8 +149,9 @@ std::string FindPlaceholder(const std::string& line) {
   for (size_t at = line.find('@'); at != std::string::npos;
        at = line.find('@', at + 1)) {
     size_t end = at + 1;
-    while (end < line.size() &&
-           (isupper(static_cast<unsigned char>(line[end])) || line[end] == '_')) {
+    while (
+        end < line.size() &&
+        (isupper(static_cast<unsigned char>(line[end])) || line[end] == '_')) {
       ++end;
     }
     if (end > at + 1 && end < line.size() && line[end] == '@') {
@@ -229,8 +230,8 @@ int main(int argc, char** argv) {
     }
     std::string unfilled = FindPlaceholder(line);
     if (!unfilled.empty()) {
-      fprintf(stderr, "vorn_cli_docs: %s:%d: unknown placeholder %s\n",
-              argv[2], number, unfilled.c_str());
+      fprintf(stderr, "vorn_cli_docs: %s:%d: unknown placeholder %s\n", argv[2],
+              number, unfilled.c_str());
       return 1;
     }
     out << line << '\n';

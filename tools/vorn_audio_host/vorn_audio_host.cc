@@ -39,7 +39,6 @@
 #include "post_processors/audio_post_processor2.h"
 #include "vorn_audio_host/input_file.h"
 #include "vorn_audio_host/output_file.h"
-
 #include "vorn_audio_host/usage_text.h"
 
 namespace {
