@@ -1,19 +1,19 @@
 // The process manager's pid file as the stop and start commands read it:
 // the input is the file's content, written to the path the
 // "process-manager-pid-path" switch names, then read with
-// ReadProcessManagerPid, once trusting any live process, once knowing the
-// process manager as a program no process runs (so a live pid is identified
-// through its /proc entries, executable and command line, and found to be
-// another program's), and once with the identity left to be loaded from a
-// process.json that does not exist.
+// ReadProcessManagerRecord, once with the identity left to be loaded from a
+// process.json that does not exist (nothing can be identified), and once
+// knowing the process manager as a program no process runs (so a live pid is
+// pinned, examined through /proc, its namespace, owner, executable and
+// command line, and found to be another program's).
 //
 // Checked against a reference: a file is a record only when it holds at most
 // kPidFileMaxSize bytes forming an optional sign and decimal digits of a
 // value from 1 to 2147483647 (0 and negatives would signal a process group
-// or every process) that is neither this process's pid nor 1. Then the pid
-// is returned exactly when that process is alive (and, when the program is
-// known, runs it; none here does, so such a record is deleted as stale).
-// Anything else gives 0 and leaves the file.
+// or every process) that is neither this process's pid nor 1. A record of a
+// live process that cannot be identified is kept; one of a process that is
+// gone or runs another program is deleted as stale. Anything else is no
+// record and leaves the file.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -101,21 +101,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool alive =
       expected != 0 && (kill(expected, 0) == 0 || errno == EPERM);
 
-  // Any live process is the process manager: no process.json to read.
+  // Without process.json a live record is kept, unidentified.
+  using vorn::RecordStatus;
   WritePidFile(data, size);
-  std::optional<vorn::ProcessManagerIdentity> unread;
-  Check(vorn::ReadProcessManagerPid(g_context, true, &unread) ==
-        (alive ? expected : 0));
+  std::optional<vorn::PackageIdentity> unread;
+  vorn::ProcessManagerRecord record =
+      vorn::ReadProcessManagerRecord(g_context, true, &unread);
+  const RecordStatus expected_status =
+      expected == 0 ? RecordStatus::kInvalid
+                    : (alive ? RecordStatus::kUnknown : RecordStatus::kGone);
+  Check(record.status == expected_status);
+  Check(!record.process.IsValid());
   Check(unread.has_value() == alive);
 
   // A process manager no live process is: a valid record is stale.
   WritePidFile(data, size);
-  vorn::ProcessManagerIdentity nobody;
+  vorn::PackageIdentity nobody;
   nobody.known = true;
-  nobody.program = "/nonexistent/no-such-process-manager";
-  nobody.resolved_program = nobody.program;
-  nobody.log_wrapper = "/nonexistent/no-such-wrapper";
-  std::optional<vorn::ProcessManagerIdentity> known = nobody;
+  nobody.manager.emplace();
+  nobody.manager->executable =
+      vorn::DescribeProgramFile("/nonexistent/no-such-process-manager");
+  nobody.manager_program = nobody.manager->executable;
+  nobody.log_wrapper = vorn::DescribeProgramFile("/nonexistent/no-wrapper");
+  std::optional<vorn::PackageIdentity> known = nobody;
   Check(vorn::ReadProcessManagerPid(g_context, false, &known) == 0);
   struct stat info;
   const bool kept = stat(g_path.c_str(), &info) == 0;

@@ -47,7 +47,8 @@ void V2UnixDomainClient::OnConnect(int result) {
             framed_socket_->StartReading();
           }
         }));
-    LOG(INFO) << "Successfully connected V2 unix client: name=" << name_;
+    LOG(INFO) << "Successfully connected V2 unix client: name="
+              << logging::EscapeForLog(name_);
   } else {
     LOG(ERROR) << "Connect error: " << net::ErrorToString(result);
   }
@@ -63,8 +64,11 @@ void V2UnixDomainClient::SendMessage(const std::string& destination_id,
 }
 
 std::string V2UnixDomainClient::GetName() const {
+  // Only log lines use the name (as the framed socket's id): escaped, since
+  // the path may come from a file another program wrote.
   size_t slash = name_.rfind('/');
-  return slash == std::string::npos ? name_ : name_.substr(slash + 1);
+  return logging::EscapeForLog(
+      slash == std::string::npos ? name_ : name_.substr(slash + 1));
 }
 
 void V2UnixDomainClient::OnClosed(FramedSocket* socket, CloseReason reason) {

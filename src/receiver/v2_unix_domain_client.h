@@ -87,7 +87,8 @@ class V2UnixDomainClient final : public FramedSocket::Delegate {
   const std::string& name() const { return name_; }
 
   // FramedSocket::Delegate:
-  // The last component of the socket path.
+  // The last component of the socket path, escaped as logging::EscapeForLog
+  // does: it names the socket in log lines only.
   std::string GetName() const override;
   void OnClosed(FramedSocket* socket, CloseReason reason) override;
   void OnMessage(FramedSocket* socket, const VornMessage& message) override;

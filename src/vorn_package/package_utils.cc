@@ -322,6 +322,13 @@ base::FilePath ReadSocketPath(const PackageContext& context,
   } else if (status == base::SmallFileStatus::kTooLarge) {
     why = "it holds more than " + std::to_string(kMaxSocketPathFileSize) +
           " bytes";
+  } else if (geteuid() == 0 && info.owner_uid != 0 &&
+             context.command_line.SwitchValue(kSocketPathFileSwitch).empty()) {
+    // Anyone may create the default name in the shared temporary folder
+    // first; a receiver of another account is named by the operator's switch
+    // (given empty, the switch names nothing and the default applies).
+    why = "it belongs to uid " + std::to_string(info.owner_uid) +
+          ", and root does not trust another user's file there";
   } else if (geteuid() == 0 && (info.mode & (S_IWGRP | S_IWOTH)) != 0) {
     // Root connects wherever the file points; only its writer may say where.
     why = "group or others may write it";

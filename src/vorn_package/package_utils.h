@@ -138,8 +138,10 @@ inline constexpr size_t kMaxSocketPathFileSize = 4096;
 // (when not null; cleared otherwise) when the file is not trusted: a symbolic
 // link (never followed), anything but a regular file (the open never waits on a
 // FIFO), more than kMaxSocketPathFileSize bytes, or, when running as root, a
-// file that group or others may write. The owner does not matter: the receiver
-// may run under an account of its own. Logs nothing.
+// file that group or others may write, or one in the default location (no
+// or an empty "vorn-cli-socket-file-path") that another user owns. A file the
+// switch names is the operator's choice, whoever owns it: the receiver may run
+// under an account of its own. Logs nothing.
 base::FilePath ReadSocketPath(const PackageContext& context,
                               std::string* refusal = nullptr);
 

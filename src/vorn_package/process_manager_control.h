@@ -12,16 +12,17 @@
 // decimal, nothing else. Because it lies in a shared directory by default and
 // vorn_cli runs as root, a recorded pid is signalled only when it is trusted:
 //   - the content is a positive pid (0 and negatives would reach a whole
-//     process group or every process);
+//     process group or every process), neither vorn_cli's own nor 1 (init);
 //   - the file is a regular file, not a link, read without blocking and with
 //     a size limit;
-//   - when running as root, the file belongs to root and is not writable by
-//     group or others;
-//   - the pid is neither vorn_cli's own nor 1 (init);
-//   - when process.json can be read, the live process runs the
-//     `process_manager` entry's program or the log wrapper, as
-//     IsProcessManagerProcess tells; any other live process counts as gone.
-// A pid that exists but may not be signalled (EPERM) is alive.
+//   - run as root: the file is root's, with one name, not writable by group
+//     or others, in a folder of root's that others cannot write (or that is
+//     sticky); run by another user: the file is the caller's or root's;
+//   - the live process is the process manager by the rule of
+//     process_identity.h, and runs as the file's owner.
+// Signals go through a pidfd taken before the process is identified, so
+// they never reach a later holder of the pid. When process.json cannot be
+// read, nothing that cannot be identified is signalled.
 //
 // Everything runs on the calling thread; the sleeps and the wait block it.
 
@@ -35,8 +36,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files/process.h"
 #include "base/logging/time.h"
 #include "vorn_package/package_utils.h"
+#include "vorn_package/process_identity.h"
 
 namespace vorn {
 
@@ -55,34 +58,35 @@ inline constexpr base::TimeDelta kStopTimeout =
     base::TimeDelta::FromSeconds(25);
 inline constexpr int kStopTimeoutExitStatus = 10;
 
-// The programs a recorded pid may run. Built from process.json; `known` is
-// false when process.json could not be read, and then any live pid is taken
-// as the process manager.
-struct ProcessManagerIdentity {
-  bool known = false;
-  // The first `process_manager` entry's program as configured, and that path
-  // with every link resolved; empty when there is no such entry (or, for the
-  // second, when the path cannot be resolved).
-  std::string program;
-  std::string resolved_program;
-  // The log wrapper, white space trimmed; empty for none.
-  std::string log_wrapper;
+// What the pid file says, once read and checked.
+enum class RecordStatus {
+  kMissing,  // no pid file
+  kInvalid,  // a file that is unreadable, invalid or not trusted
+  kRunning,  // it names the live process manager
+  kGone,     // it named a process that has ended, or another program's;
+             // the record has been deleted
+  kUnknown,  // it names a live process that cannot be identified (process
+             // .json unreadable, or a process the caller may not examine);
+             // the record is kept
 };
 
-// The identity for `configs` (loaded == whether process.json was read), with
-// the context's log wrapper.
-ProcessManagerIdentity MakeProcessManagerIdentity(
-    const PackageContext& context, bool loaded,
-    const std::vector<ProcessConfig>& configs);
+struct ProcessManagerRecord {
+  RecordStatus status = RecordStatus::kMissing;
+  pid_t pid = 0;                // the recorded pid, when it was valid
+  base::PinnedProcess process;  // held when kRunning
+  std::string why;              // for every status but kRunning: why not
+};
 
-// True when the live process `pid` is, as far as /proc tells, the process
-// manager of `identity` (always when !identity.known): its executable is the
-// same file as the program (links resolved) or the log wrapper; or its
-// executable's base name, " (deleted)" stripped, is that of the program, of
-// the program's resolved target or of the log wrapper; or the first or
-// second field of its command line is the program or its resolved target
-// (an interpreted manager, a wrapper that forks).
-bool IsProcessManagerProcess(pid_t pid, const ProcessManagerIdentity& identity);
+// Reads the pid file and identifies the recorded process. Logs as
+// ReadProcessManagerPid does. `*identity` is used to tell the process
+// manager; when empty, it is loaded from process.json the first time a live
+// pid must be identified (without logging that file's faults) and kept for
+// later calls. A record of a pid in `just_killed` that has gone is deleted
+// without the ERROR (kill has just ended that process itself).
+ProcessManagerRecord ReadProcessManagerRecord(
+    const PackageContext& context, bool log_errors,
+    std::optional<PackageIdentity>* identity,
+    const std::vector<pid_t>& just_killed = {});
 
 // True when `content` is a valid pid file content: an optional "+" or "-",
 // digits, nothing else, within the signed 32-bit range, and a pid above 0.
@@ -105,34 +109,43 @@ bool DeleteProcessManagerPidFile(const PackageContext& context);
 // The pid recorded in the pid file when the file is valid and trusted and the
 // process is alive and the process manager; else 0. An unreadable or invalid
 // file (vorn_cli's own pid and 1 are invalid too) is reported by an ERROR
-// only when `log_errors` is set. A valid record of a process that is gone
+// only when `log_errors` is set. A valid record of a process that has ended
 // always logs the ERROR "Process manager is not running: pid=<pid>" and
-// deletes the file; when another program holds the pid, one more ERROR names
-// it. `*identity` is used to tell the process manager; when empty, it is
-// loaded from process.json the first time a live pid must be identified,
-// without logging that file's faults, and kept for later calls.
+// deletes the file (a zombie has ended too, and is deleted quietly: its
+// parent is about to reap it); when another program holds the pid, one more
+// ERROR names it. A live process that cannot be identified gives 0 and
+// keeps the record. `*identity` as for ReadProcessManagerRecord.
 pid_t ReadProcessManagerPid(const PackageContext& context, bool log_errors,
-                            std::optional<ProcessManagerIdentity>* identity);
+                            std::optional<PackageIdentity>* identity);
 
 // "start vorn" (detached false) and "start vorn async" (detached true).
-// Returns 1 when a live process manager is recorded, when stale instances
-// survive SIGKILL, when the launch fails or the wait for it fails; 2 when
-// process.json is unreadable or invalid, names a missing program, or has no
-// `process_manager` entry; otherwise the launched process's exit code (-1
+// Returns 1 when a live process manager is recorded (or a live record cannot
+// be identified although process.json was read), when stale instances are
+// still running after SIGKILL, when the launch fails or the wait for it fails;
+// 2 when process.json is unreadable or invalid, names a missing program, or has
+// no `process_manager` entry; otherwise the launched process's exit code (-1
 // when a signal ended it). Blocking, it deletes the pid file after the
 // process manager ends.
 int StartProcessManager(const PackageContext& context, bool detached);
 
 // "stop vorn": SIGTERM to the recorded process manager, again every 10 s,
-// polling every 100 ms until it is gone. Returns 0 when it went away, 1 when
-// none is recorded or the first SIGTERM fails, 10 when it still runs 25 s
-// after the first SIGTERM.
+// looking every 100 ms (at once when it ends, through its pidfd) until it is
+// gone. Returns 0 when it went away, 1 when none is recorded, when it cannot
+// be identified or the first SIGTERM fails, 10 when it still runs 25 s after
+// the first SIGTERM.
 int StopProcessManager(const PackageContext& context);
 
 // "kill vorn": SIGKILL to every running instance of every configured program
 // (the process manager's first) and to the recorded pid; deletes the pid
-// file. Always returns 0.
+// file, unless it names a live process that cannot be identified. Always
+// returns 0.
 int KillPackageProcesses(const PackageContext& context);
+
+// "check vorn", for init scripts: what the pid file says, as an LSB status
+// code: 0 the process manager runs, 1 the recorded one has ended (its record
+// is deleted), 3 nothing is recorded, 4 the record cannot be trusted or its
+// process cannot be identified. One log line says which.
+int CheckProcessManager(const PackageContext& context);
 
 }  // namespace vorn
 

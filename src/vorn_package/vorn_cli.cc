@@ -12,12 +12,14 @@
 // standard output; everything else is a log line on standard error.
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <string>
 
 #include "base/files/at_exit.h"
 #include "base/files/command_line.h"
+#include "base/files/process.h"
 #include "base/logging/logging.h"
 #include "vorn_package/package_utils.h"
 #include "vorn_package/process_manager_control.h"
@@ -57,6 +59,9 @@ int Dispatch(const vorn::PackageContext& context,
   }
   if (command_text == "stop vorn") return vorn::StopProcessManager(context);
   if (command_text == "kill vorn") return vorn::KillPackageProcesses(context);
+  // For init scripts: whether the recorded process manager runs, as an LSB
+  // status code. Not in the usage text, which lists the operator's commands.
+  if (command_text == "check vorn") return vorn::CheckProcessManager(context);
 
   LOG(ERROR) << "Unknown command: " << command_text;
   vorn::PrintUsage(context, program_name);
@@ -72,6 +77,13 @@ int main(int argc, char** argv) {
   // manager could never learn its exit code. Take the default back before
   // any child is launched (children inherit the default in turn).
   signal(SIGCHLD, SIG_DFL);
+  // Processes are held by pidfds wherever the kernel has them;
+  // VORN_NO_PIDFD=1 takes the bare-pid way that older kernels get, so that
+  // both can be tested on one machine.
+  const char* no_pidfd = getenv("VORN_NO_PIDFD");
+  if (no_pidfd != nullptr && std::string(no_pidfd) == "1") {
+    base::PinnedProcess::SetPidfdsEnabled(false);
+  }
 
   logging::LoggingSettings settings;
   settings.logging_dest =

@@ -165,13 +165,15 @@ void VornStatusService::LogInvalidMessage(const std::string& payload) {
     return;
   }
   ++invalid_messages_logged_;
+  // The peer's bytes are escaped: they must not reach a terminal raw.
+  const std::string shown = logging::EscapeForLog(
+      std::string_view(payload).substr(0, kMaxLoggedPayloadSize));
   if (payload.size() <= kMaxLoggedPayloadSize) {
-    LOG(ERROR) << "Invalid message received: " << payload;
+    LOG(ERROR) << "Invalid message received: " << shown;
     return;
   }
-  LOG(ERROR) << "Invalid message received: "
-             << std::string_view(payload).substr(0, kMaxLoggedPayloadSize)
-             << "... (cut; " << payload.size() << " bytes in all)";
+  LOG(ERROR) << "Invalid message received: " << shown << "... (cut; "
+             << payload.size() << " bytes in all)";
 }
 
 void VornStatusService::Finish(bool received) {
@@ -224,7 +226,8 @@ void VornStatusService::OnConnectCompleted(receiver::V2UnixDomainClient* client,
 void VornStatusService::OnClosed(receiver::V2UnixDomainClient* client,
                                  receiver::CloseReason reason) {
   if (client != client_.get()) return;
-  LOG(INFO) << "Status socket has closed: " << client->name()
+  LOG(INFO) << "Status socket has closed: "
+            << logging::EscapeForLog(client->name())
             << ", reason=" << receiver::CloseReasonToString(reason);
   // The client is still on the stack of this call.
   base::ThreadTaskRunnerHandle::Get()->DeleteSoon(
@@ -377,8 +380,9 @@ int RunStatusQuery(const PackageContext& context,
 
   int status;
   if (!service->IsConnected()) {
+    // The path is what another program wrote into the socket-path file.
     LOG(ERROR) << "Vorn CLI could not connect to receiver using socket: "
-               << socket_path.value();
+               << logging::EscapeForLog(socket_path.value());
     status = 1;
   } else {
     status = RunStatusSubCommand(service.get(), args);

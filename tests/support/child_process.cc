@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,6 +151,14 @@ bool ChildProcess::Start(const ChildOptions& options) {
     dup2(out_fd_, 1);
     dup2(err_fd_, 2);
     if (cwd != nullptr && chdir(cwd) != 0) _exit(127);
+    if (options.uid >= 0) {
+      const gid_t gid = static_cast<gid_t>(options.uid);
+      const uid_t uid = static_cast<uid_t>(options.uid);
+      if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+          setresuid(uid, uid, uid) != 0) {
+        _exit(127);
+      }
+    }
     execve(program.c_str(), raw_argv.data(), raw_env.data());
     _exit(127);
   }

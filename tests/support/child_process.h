@@ -39,6 +39,10 @@ struct ChildOptions {
   int timeout_ms = 60000;
   // Working directory; the test's own when empty.
   std::string cwd;
+  // When not negative, the child runs as this user (and the group of the
+  // same number, no supplementary groups): set with setresuid in the child,
+  // which needs root.
+  int uid = -1;
 };
 
 struct ChildResult {

@@ -1,8 +1,11 @@
 #include "tests/support/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "base/files/file_util.h"
 #include "base/logging/eintr.h"
@@ -44,6 +47,19 @@ bool CopyFile(const std::string& from, const std::string& to) {
   unlink(to.c_str());
   return WriteFile(to, content, info.st_mode & 07777) &&
          chmod(to.c_str(), info.st_mode & 07777) == 0;
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (struct dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace test

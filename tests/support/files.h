@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace test {
@@ -24,6 +25,10 @@ bool WriteFile(const std::string& path, const std::string& contents,
 // Copies the regular file `from` to `to` with the same permission bits (for
 // example a program copied into a package folder). False on any failure.
 bool CopyFile(const std::string& from, const std::string& to);
+
+// The names in the folder `path` (without "." and ".."), sorted; empty when
+// it cannot be read.
+std::vector<std::string> ListDirectory(const std::string& path);
 
 }  // namespace test
 }  // namespace vorn

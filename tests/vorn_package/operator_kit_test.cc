@@ -118,10 +118,11 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
 
 class InitScriptTest : public PackageTest {
  protected:
-  int RunInit(const std::string& action) {
+  int RunInit(const std::string& action, const std::string& pid_file = "") {
     ChildOptions options;
     options.argv = {"sh", VORN_INIT_SCRIPT, action};
     options.env = {{"VORN_CLI", cli()}, {"TMPDIR", dir()}};
+    if (!pid_file.empty()) options.env.push_back({"VORN_PID_FILE", pid_file});
     options.cwd = "/";
     options.timeout_ms = 20000;
     return RunChild(options).exit_code;
@@ -173,7 +174,8 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
   EXPECT_TRUE(WaitUntilGone(fourth, 5000));
 
   // Files planted at the pid path: none blocks the script, none counts as a
-  // running package, and a stop around them succeeds.
+  // running package, and none is taken for a stopped one either: the status
+  // is unknown and a stop fails.
   const std::string other_writable = Path("other_writable");
   ASSERT_TRUE(WriteFile(other_writable, test_pid));
   ASSERT_EQ(0, chmod(other_writable.c_str(), 0666));
@@ -184,10 +186,30 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
     ChildOptions options;
     options.argv = {"sh", "-c", plant, pid_file(), other_writable};
     ASSERT_EQ(0, RunChild(options).exit_code) << plant;
-    EXPECT_EQ(1, RunInit("status")) << plant;
-    EXPECT_EQ(0, RunInit("stop")) << plant;
+    EXPECT_EQ(4, RunInit("status")) << plant;
+    EXPECT_EQ(1, RunInit("stop")) << plant;
     unlink(pid_file().c_str());
   }
+
+  // The running package's record with a second name is not trusted: its
+  // status is unknown, and a stop fails rather than report it stopped.
+  ASSERT_EQ(0, RunInit("start"));
+  pid_t fifth = PidInFile();
+  ASSERT_EQ(0, link(pid_file().c_str(), Path("kept").c_str()));
+  EXPECT_EQ(4, RunInit("status"));
+  EXPECT_EQ(1, RunInit("stop"));
+  EXPECT_TRUE(IsAlive(fifth));
+  ASSERT_EQ(0, unlink(Path("kept").c_str()));
+  EXPECT_EQ(0, RunInit("stop"));
+
+  // VORN_PID_FILE reaches vorn_cli (and through it the process manager).
+  const std::string custom = Path("custom.pid");
+  ASSERT_EQ(0, RunInit("start", custom));
+  EXPECT_FALSE(WaitForFile(pid_file(), 0));
+  EXPECT_EQ(0, RunInit("status", custom));
+  EXPECT_EQ(3, RunInit("status"));
+  EXPECT_EQ(0, RunInit("stop", custom));
+  EXPECT_EQ(3, RunInit("status", custom));
 
   // A pid file whose process is gone; a process.json that refuses the start.
   ASSERT_TRUE(WriteFile(pid_file(), "999999"));

@@ -4,11 +4,13 @@
 
 #include "vorn_package/process_manager_control.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ class PidFileTest : public testing::Test {
     pid_path_ = dir_.Path("pm.pid");
     context_.command_line.ParseArgumentVector(
         {"vorn_cli", "--process-manager-pid-path=" + pid_path_});
+    context_.exe_dir = base::FilePath(dir_.path());
     live_ = fork();  // a live process of this program, not this process
     if (live_ == 0)
       for (;;) pause();
@@ -42,24 +45,30 @@ class PidFileTest : public testing::Test {
     waitpid(live_, nullptr, 0);
   }
 
-  pid_t Read(bool log_errors, const ProcessManagerIdentity& identity) {
-    std::optional<ProcessManagerIdentity> known = identity;
+  pid_t Read(bool log_errors, const PackageIdentity& identity) {
+    std::optional<PackageIdentity> known = identity;
     return ReadProcessManagerPid(context_, log_errors, &known);
   }
 
-  static ProcessManagerIdentity Trusting(const std::string& name) {
-    ProcessManagerIdentity identity;
-    identity.known = true;
-    identity.program = "/opt/vorn/" + name;
+  // The identity of a package whose process manager runs `program`. The
+  // forked child is this program's child, which is what a blocking start's
+  // manager is to vorn_cli; unless `child_of_start`, that rule is left out.
+  PackageIdentity ManagerRunning(const std::string& program,
+                                 bool child_of_start = false) const {
+    std::vector<ProcessConfig> configs(1);
+    configs[0].name = "process_manager";
+    configs[0].command_line.ParseArgumentVector({program});
+    PackageIdentity identity = MakePackageIdentity(context_, true, configs);
+    if (!child_of_start) identity.own_program = ProgramFile();
     return identity;
   }
 
-  // The executable name the kernel gives the forked child: this test's
-  // natively, the emulator's under qemu-arm.
-  std::string LiveExecutableName() const {
-    std::string name;
-    base::GetProcessExecutableName(live_, &name);
-    return name;
+  // The program the forked child runs: this test's natively, the
+  // emulator's under qemu-arm.
+  std::string LiveExecutable() const {
+    std::string path;
+    base::GetProcessExecutablePath(live_, &path);
+    return path;
   }
 
   test::ScopedTempDir dir_;
@@ -111,8 +120,17 @@ TEST_F(PidFileTest, StoreOverADirectoryFailsAndLeavesNothingBehind) {
                           "Cannot store PID of process manager: pid=55, "
                           "pid_path=" +
                               pid_path_));
-  std::string left = pid_path_ + ".new." + std::to_string(getpid()) + ".0";
-  EXPECT_NE(0, access(left.c_str(), F_OK));
+  EXPECT_EQ(std::vector<std::string>{"pm.pid"},
+            test::ListDirectory(dir_.path()));
+}
+
+TEST_F(PidFileTest, StoreTakesTheLongestFileNameAFolderHolds) {
+  const std::string longest = dir_.Path(std::string(NAME_MAX, 'p'));
+  PackageContext context;
+  context.command_line.ParseArgumentVector(
+      {"vorn_cli", "--process-manager-pid-path=" + longest});
+  EXPECT_TRUE(StoreProcessManagerPid(context, 42));
+  EXPECT_EQ("42", test::ReadFile(longest));
 }
 
 TEST_F(PidFileTest, DeleteSucceedsWithoutAFileAndReportsAFailure) {
@@ -131,15 +149,28 @@ TEST_F(PidFileTest, DeleteSucceedsWithoutAFileAndReportsAFailure) {
 
 TEST_F(PidFileTest, ReadGivesTheLivePidOfTheExpectedProgram) {
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
-  EXPECT_EQ(live_, Read(true, ProcessManagerIdentity()));
-  EXPECT_EQ(live_, Read(true, Trusting(LiveExecutableName())));
+  EXPECT_EQ(live_, Read(true, ManagerRunning(LiveExecutable())));
+  // A child of this program's, as a blocking start's manager is.
+  EXPECT_EQ(live_, Read(true, ManagerRunning("/opt/vorn/pm", true)));
+  EXPECT_EQ(std::to_string(live_), test::ReadFile(pid_path_));
+}
+
+TEST_F(PidFileTest, LiveRecordIsKeptWhenItCannotBeIdentified) {
+  ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
+  ScopedLogCapture capture;
+  std::optional<PackageIdentity> unread = PackageIdentity();
+  ProcessManagerRecord record =
+      ReadProcessManagerRecord(context_, true, &unread);
+  EXPECT_EQ(RecordStatus::kUnknown, record.status);
+  EXPECT_EQ(live_, record.pid);
+  EXPECT_TRUE(capture.messages().empty()) << capture.Texts();
   EXPECT_EQ(std::to_string(live_), test::ReadFile(pid_path_));
 }
 
 TEST_F(PidFileTest, LiveProcessOfAnotherProgramCountsAsGone) {
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
   ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, Trusting("process_manager")));
+  EXPECT_EQ(0, Read(false, ManagerRunning("/opt/vorn/process_manager")));
   EXPECT_TRUE(capture.Has(
       logging::LOG_ERROR,
       "Process manager is not running: pid=" + std::to_string(live_)));
@@ -148,9 +179,9 @@ TEST_F(PidFileTest, LiveProcessOfAnotherProgramCountsAsGone) {
 
 TEST_F(PidFileTest, ReadLogsUnreadableAndInvalidFilesOnlyWhenAsked) {
   ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, ProcessManagerIdentity()));
+  EXPECT_EQ(0, Read(false, PackageIdentity()));
   EXPECT_TRUE(capture.messages().empty());
-  EXPECT_EQ(0, Read(true, ProcessManagerIdentity()));
+  EXPECT_EQ(0, Read(true, PackageIdentity()));
   EXPECT_TRUE(
       capture.Has(logging::LOG_ERROR,
                   "Cannot read PID of process manager: path=" + pid_path_));
@@ -158,9 +189,9 @@ TEST_F(PidFileTest, ReadLogsUnreadableAndInvalidFilesOnlyWhenAsked) {
   for (const char* content : {"0", "-1", "12\n", "abc"}) {
     capture.Clear();
     ASSERT_TRUE(test::WriteFile(pid_path_, content));
-    EXPECT_EQ(0, Read(false, ProcessManagerIdentity()));
+    EXPECT_EQ(0, Read(false, PackageIdentity()));
     EXPECT_TRUE(capture.messages().empty()) << content;
-    EXPECT_EQ(0, Read(true, ProcessManagerIdentity()));
+    EXPECT_EQ(0, Read(true, PackageIdentity()));
     EXPECT_TRUE(capture.Has(
         logging::LOG_ERROR,
         std::string("Invalid pid: pid=") + content + ", path=" + pid_path_))
@@ -177,52 +208,123 @@ TEST_F(PidFileTest, RecordOfADeadProcessIsReportedAndDeletedEvenSilently) {
   ASSERT_TRUE(base::ProcessHandle(child).WaitForProcessExit(&exit_code));
   ASSERT_TRUE(test::WriteFile(pid_path_, std::to_string(child)));
   ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, ProcessManagerIdentity()));
+  EXPECT_EQ(0, Read(false, PackageIdentity()));
   EXPECT_TRUE(capture.Has(
       logging::LOG_ERROR,
       "Process manager is not running: pid=" + std::to_string(child)));
   EXPECT_NE(0, access(pid_path_.c_str(), F_OK));
 }
 
-TEST_F(PidFileTest, RootDoesNotTrustAFileOthersCouldHaveWritten) {
+TEST_F(PidFileTest, RootDoesNotTrustARecordOthersCouldHaveWrittenOrSwapped) {
   if (geteuid() != 0) GTEST_SKIP() << "the check applies to root only";
+  const PackageIdentity manager = ManagerRunning(LiveExecutable());
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
-  ASSERT_EQ(0, chmod(pid_path_.c_str(), 0664));
-  ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(true, ProcessManagerIdentity()));
-  EXPECT_TRUE(capture.Has(
-      logging::LOG_ERROR,
-      "Invalid pid: pid=" + std::to_string(live_) + ", path=" + pid_path_));
-  ASSERT_EQ(0, chmod(pid_path_.c_str(), 0644));
-  ASSERT_EQ(0, chown(pid_path_.c_str(), 65534, 65534));
-  EXPECT_EQ(0, Read(false, ProcessManagerIdentity()));
-  ASSERT_EQ(0, chown(pid_path_.c_str(), 0, 0));
-  EXPECT_EQ(live_, Read(false, ProcessManagerIdentity()));
-  // A second name kept elsewhere could put an old record back later.
   const std::string kept = pid_path_ + ".kept";
-  ASSERT_EQ(0, link(pid_path_.c_str(), kept.c_str()));
-  EXPECT_EQ(0, Read(false, ProcessManagerIdentity()));
-  ASSERT_EQ(0, unlink(kept.c_str()));
-  EXPECT_EQ(live_, Read(false, ProcessManagerIdentity()));
+  // Each row spoils the record or its folder, and a second call puts it back.
+  const struct {
+    const char* what;
+    std::function<int()> spoil;
+    std::function<int()> mend;
+  } kCases[] = {
+      {"file writable by group", [&] { return chmod(pid_path_.c_str(), 0664); },
+       [&] { return chmod(pid_path_.c_str(), 0644); }},
+      {"file of another user",
+       [&] { return chown(pid_path_.c_str(), 65534, 65534); },
+       [&] { return chown(pid_path_.c_str(), 0, 0); }},
+      // A second name kept elsewhere could put an old record back later.
+      {"second name", [&] { return link(pid_path_.c_str(), kept.c_str()); },
+       [&] { return unlink(kept.c_str()); }},
+      {"folder others may write",
+       [&] { return chmod(dir_.path().c_str(), 0777); },
+       [&] { return chmod(dir_.path().c_str(), 0700); }},
+      {"folder of another user",
+       [&] { return chown(dir_.path().c_str(), 65534, 65534); },
+       [&] { return chown(dir_.path().c_str(), 0, 0); }},
+  };
+  for (const auto& row : kCases) {
+    ASSERT_EQ(0, row.spoil()) << row.what;
+    ScopedLogCapture capture;
+    EXPECT_EQ(0, Read(true, manager)) << row.what;
+    EXPECT_TRUE(capture.Has(
+        logging::LOG_ERROR,
+        "Invalid pid: pid=" + std::to_string(live_) + ", path=" + pid_path_))
+        << row.what;
+    ASSERT_EQ(0, row.mend()) << row.what;
+    EXPECT_EQ(live_, Read(false, manager)) << row.what;
+  }
+  // A sticky folder that others may write is /tmp's way: nobody can swap
+  // root's file there.
+  ASSERT_EQ(0, chmod(dir_.path().c_str(), 01777));
+  EXPECT_EQ(live_, Read(false, manager));
+  ASSERT_EQ(0, chmod(dir_.path().c_str(), 0700));
 }
 
-TEST_F(PidFileTest, IdentityNamesTheManagerProgramAndTheLogWrapper) {
-  std::vector<ProcessConfig> configs(3);
-  configs[0].name = "vorn_shell";
-  configs[0].command_line.ParseArgumentVector({"/opt/vorn/vorn_shell"});
-  configs[1].name = "process_manager";
-  configs[1].command_line.ParseArgumentVector({"/opt/vorn/pm", "--x"});
-  configs[2].name = "process_manager";
-  configs[2].command_line.ParseArgumentVector({"/opt/vorn/second_pm"});
+TEST_F(PidFileTest, RecordedProcessMustRunAsTheRecordsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as nobody";
+  pid_t nobody = fork();
+  if (nobody == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0) {
+      _exit(1);
+    }
+    for (;;) pause();
+  }
+  uid_t real = 0;
+  uid_t effective = 0;
+  while (base::GetProcessUids(nobody, &real, &effective) && effective == 0) {
+    usleep(1000);
+  }
+  ASSERT_EQ(65534u, effective);
+  ASSERT_TRUE(StoreProcessManagerPid(context_, nobody));
+  ScopedLogCapture capture;
+  EXPECT_EQ(0, Read(false, ManagerRunning(LiveExecutable(), true)));
+  EXPECT_TRUE(capture.Has(
+      logging::LOG_ERROR,
+      "Process manager is not running: pid=" + std::to_string(nobody)));
+  kill(nobody, SIGKILL);
+  waitpid(nobody, nullptr, 0);
+}
 
-  EXPECT_FALSE(MakeProcessManagerIdentity(context_, false, configs).known);
+TEST(ProcessIdentityTest, ManagerProgramInterpretersAndLogWrapper) {
+  test::ScopedTempDir dir;
+  ASSERT_TRUE(dir.valid());
+  const std::string script = dir.Path("pm.sh");
+  const std::string helper = dir.Path("helper.pl");
+  ASSERT_TRUE(test::WriteFile(script, "#!/bin/sh -e\nexec sleep 1\n"));
+  ASSERT_TRUE(test::WriteFile(helper, "print 1;\n"));
+  std::vector<ProcessConfig> configs(4);
+  const base::StringVector commands[] = {{"/bin/true"},
+                                         {script, "--x"},
+                                         {"/bin/cat", "--y", helper},
+                                         {"/bin/cat"}};
+  const char* const names[] = {"vorn_shell", "process_manager", "helper",
+                               "process_manager"};
+  for (size_t i = 0; i < configs.size(); ++i) {
+    configs[i].name = names[i];
+    configs[i].command_line.ParseArgumentVector(commands[i]);
+  }
+  PackageContext context;
+  context.command_line.ParseArgumentVector({"vorn_cli"});
+  EXPECT_FALSE(MakePackageIdentity(context, false, configs).known);
 
-  ProcessManagerIdentity identity =
-      MakeProcessManagerIdentity(context_, true, configs);
-  EXPECT_TRUE(identity.known);
-  EXPECT_EQ("/opt/vorn/pm", identity.program);
-  EXPECT_EQ("", identity.resolved_program);  // no such file here
-  EXPECT_EQ("/bin/logshim", identity.log_wrapper);
+  PackageIdentity identity = MakePackageIdentity(context, true, configs);
+  ASSERT_TRUE(identity.known);
+  ASSERT_EQ(4u, identity.entries.size());
+  EXPECT_EQ(DescribeProgramFile("/bin/true").id,
+            identity.entries[0].executable.id);
+  EXPECT_FALSE(identity.entries[0].script);
+  // A "#!" script runs under its interpreter; an entry that names a program
+  // and then a script runs that program as the interpreter.
+  EXPECT_EQ(DescribeProgramFile("/bin/sh").id,
+            identity.entries[1].executable.id);
+  ASSERT_TRUE(identity.entries[1].script);
+  EXPECT_EQ(script, identity.entries[1].script->path);
+  ASSERT_TRUE(identity.entries[2].script);
+  EXPECT_EQ(helper, identity.entries[2].script->path);
+  // The first process_manager entry is the manager.
+  ASSERT_TRUE(identity.manager);
+  EXPECT_EQ(script, identity.manager_program.path);
+  EXPECT_EQ("/bin/logshim", identity.log_wrapper.path);
 }
 
 class ChildLaunchTest : public testing::Test {

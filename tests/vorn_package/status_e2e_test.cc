@@ -281,7 +281,7 @@ TEST_F(StatusEndToEndTest, PathFileEndingInLineFeedCannotConnect) {
   EXPECT_TRUE(test::HasLogLine(
       result.err, "ERROR", kService,
       "Vorn CLI could not connect to receiver using socket: " + SocketPath() +
-          "\n"));
+          "\\x0A"));
 }
 
 TEST_F(StatusEndToEndTest, ConnectPhaseRetriesUntilTheDeadline) {
@@ -386,6 +386,31 @@ TEST_F(StatusEndToEndTest, LinkedPathFileIsRefused) {
   EXPECT_TRUE(test::HasLogLine(
       linked.err, "ERROR", kService,
       "Socket-path file refused: " + PathFile() + ": it is a symbolic link"));
+}
+
+TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "chown needs root";
+  StartReceiver({});
+  ASSERT_EQ(0, chown(PathFile().c_str(), 65534, 65534));
+  test::ChildResult refused = RunCli({"--status-timeout=200", "status"});
+  EXPECT_EQ(1, refused.exit_code);
+  EXPECT_EQ(2, test::CountLogLines(refused.err, "ERROR", ""));  // + no socket
+  EXPECT_TRUE(test::HasLogLine(refused.err, "ERROR", kService,
+                               "Socket-path file refused: " + PathFile() +
+                                   ": it belongs to uid 65534, and root does "
+                                   "not trust another user's file there"));
+  EXPECT_EQ(0, RunCli({"--vorn-cli-socket-file-path=" + PathFile(), "status"})
+                   .exit_code);
+}
+
+TEST_F(StatusEndToEndTest, PeerControlBytesAreEscapedInTheLog) {
+  StartReceiver({"--fault=control-bytes", "--socket=" + dir_.Path("\x1b.s")});
+  test::ChildResult result = RunCli({"status"});
+  EXPECT_TRUE(test::HasLogLine(
+      result.err, "ERROR", kService,
+      R"(Invalid message received: \x1B[31mred\x1B[0m\x07\x0D\x0A)"
+      R"([1208/000000.000000:ERROR:package_utils.cc(1)] forged\x5C\x7F\x9B)"));
+  EXPECT_EQ(std::string::npos, result.err.find_first_of("\x1b\r"));
 }
 
 TEST_F(StatusEndToEndTest, StandInNeverWritesThroughALinkAtItsTemporaryName) {

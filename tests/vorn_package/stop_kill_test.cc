@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,18 +165,43 @@ TEST_F(StopKillTest, KillEndsEveryConfiguredProgramManagerFirst) {
   EXPECT_FALSE(WaitForFile(pid_file(), 0));
 }
 
-TEST_F(StopKillTest, KillWithoutProcessJsonEndsOnlyTheRecordedPid) {
+// Without a readable process.json nothing can be identified: stop and kill
+// signal nothing, say why, and keep the record; start refuses with 2.
+TEST_F(StopKillTest, UnreadableProcessJsonSignalsNothing) {
   pid_t daemon = StartDaemon();
   ASSERT_TRUE(IsAlive(daemon));
-  ASSERT_EQ(0, unlink(Path("process.json").c_str()));
-  ChildResult result = RunCli({"kill", "vorn"});
-  EXPECT_EQ(0, result.exit_code);
-  EXPECT_TRUE(IsOnlyLogLine(
-      result.err, "WARNING", kControl,
-      "Invalid or unreadable process json file: " + Path("process.json") +
-          "; cannot manually kill services"));
-  EXPECT_TRUE(WaitUntilGone(daemon, 5000));
-  EXPECT_FALSE(WaitForFile(pid_file(), 0));
+  const std::string why =
+      "Cannot tell whether the recorded process is the "
+      "process manager; not ";
+  for (const char* broken : {"trailing comma", "missing"}) {
+    SCOPED_TRACE(broken);
+    if (broken[0] == 't') {
+      WriteRawProcessJson(
+          R"([{"name": "process_manager", "command": ["x"]},])");
+    } else {
+      ASSERT_EQ(0, unlink(Path("process.json").c_str()));
+    }
+    ChildResult stop = RunCli({"stop", "vorn"});
+    EXPECT_EQ(1, stop.exit_code);
+    EXPECT_EQ(
+        1, CountLogLines(stop.err, "ERROR",
+                         why + "signalling it: pid=" + std::to_string(daemon)))
+        << stop.err;
+    ChildResult kill = RunCli({"kill", "vorn"});
+    EXPECT_EQ(0, kill.exit_code);
+    EXPECT_TRUE(HasLogLine(
+        kill.err, "WARNING", kControl,
+        "Invalid or unreadable process json file: " + Path("process.json") +
+            "; cannot manually kill services"));
+    EXPECT_EQ(1, CountLogLines(kill.err, "ERROR", why + "killing it"))
+        << kill.err;
+    EXPECT_EQ(2, RunCli({"start", "vorn", "async"}).exit_code);
+    EXPECT_TRUE(IsAlive(daemon));
+    EXPECT_EQ(daemon, PidInFile());
+  }
+  EXPECT_TRUE(RecordedSigterms().empty());
+  WriteProcessJson({});
+  EXPECT_EQ(0, RunCli({"stop", "vorn"}).exit_code);
 }
 
 TEST_F(StopKillTest, KillWithNothingRunningSaysNothing) {
@@ -279,19 +305,133 @@ TEST_F(StopKillTest, LiveProcessOfAnotherProgramIsNeverSignalled) {
   // Still here to check: neither command signalled this process.
 }
 
-TEST_F(StopKillTest, RecordedLogWrapperIsTrustedAsTheManager) {
-  // A wrapper that stays in between (unlike the logshim stand-in, which
-  // replaces itself) is what a blocking start records.
-  std::string wrapper = InstallManagerCopy("wrapper");
+// A recorded pid that a recycled process now holds: however it looks like
+// the package's, stop and kill leave it alone and start goes on.
+TEST_F(StopKillTest, RecordedPidOfAnotherProcessIsNeverSignalled) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as nobody";
+  std::string shim = InstallLogshim();
+  std::string other = InstallManagerCopy("other");
   WriteProcessJson({});
-  ChildProcess running;
-  ASSERT_TRUE(StartForeground(wrapper, Path("wrapper.args"), &running));
-  ASSERT_TRUE(WriteFile(pid_file(), std::to_string(running.pid())));
-  ChildResult stop = RunCli({"stop", "vorn", "--log-wrapper-path=" + wrapper});
-  EXPECT_EQ(0, stop.exit_code) << stop.err;
+  ASSERT_EQ(0, chmod(dir().c_str(), 0755));  // nobody runs the manager too
+  // Each planted program says it is up in a folder nobody may write too.
+  const std::string ready_file = Path("planted/args");
+  const std::string ready = "--record-command-line=" + ready_file;
+  ASSERT_EQ(0, mkdir(Path("planted").c_str(), 0777));
+  ASSERT_EQ(0, chmod(Path("planted").c_str(), 0777));
+  // The manager's own program run by another user is no record of root's,
+  // but it is an instance of the program, which kill and start's clearing
+  // end: that row checks stop only.
+  struct Planted {
+    const char* what;
+    std::vector<std::string> argv;
+    bool fork_wrapper;
+    int uid;
+    std::vector<const char*> commands;
+  };
+  const Planted kPlanted[] = {
+      {"the log wrapper running another program",
+       {shim, other, ready},
+       true,
+       -1,
+       {"stop", "kill", "start"}},
+      {"another program whose argv[0] is the manager's path",
+       {"/bin/bash", "-c", "exec -a \"$0\" \"$@\"", manager(), other, ready},
+       false,
+       -1,
+       {"stop", "kill", "start"}},
+      {"the manager's program run by another user",
+       {manager(), ready},
+       false,
+       65534,
+       {"stop"}},
+  };
+  for (const Planted& row : kPlanted) {
+    SCOPED_TRACE(row.what);
+    unlink(ready_file.c_str());
+    ChildOptions options;
+    options.argv = row.argv;
+    options.env = {{"TMPDIR", dir()}};
+    if (row.fork_wrapper) options.env.push_back({"VORN_LOGSHIM_FORK", "1"});
+    options.uid = row.uid;
+    ChildProcess planted;
+    ASSERT_TRUE(planted.Start(options));
+    ASSERT_TRUE(WaitForFile(ready_file, 20000));
+    const std::string record = std::to_string(planted.pid());
+    for (const char* command : row.commands) {
+      ASSERT_TRUE(WriteFile(pid_file(), record));
+      std::vector<std::string> args = {command, "vorn",
+                                       "--log-wrapper-path=" + shim};
+      if (command[2] == 'a') args.back() = "--log-wrapper-path=";
+      if (command[0] == 's' && command[2] == 'a') args.push_back("async");
+      ChildResult result = RunCli(args);
+      EXPECT_EQ(command[2] == 'o' ? 1 : 0, result.exit_code)
+          << command << ": " << result.err;
+      EXPECT_TRUE(HasLogLine(result.err, "ERROR", kControl,
+                             "Process manager is not running: pid=" + record))
+          << command;
+      EXPECT_TRUE(IsAlive(planted.pid())) << command;
+    }
+    if (row.commands.size() > 1) {
+      RunCli({"kill", "vorn"});  // the manager that start launched
+      EXPECT_TRUE(IsAlive(planted.pid()));
+    }
+  }
+}
+
+// Start's clearing and kill's scan reach the package's own processes only:
+// not a program of another user's that bears a configured program's name,
+// not the manager's own program in a container (another PID namespace), and
+// not any other process of an interpreter that an entry runs a script with.
+TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for nobody and unshare";
+  ASSERT_EQ(0, chmod(dir().c_str(), 0755));
+  const std::string helper = Path("helper.sh");
+  ASSERT_TRUE(WriteFile(helper, "while :; do sleep 1; done\n"));
+  WriteProcessJson({}, "",
+                   {R"({"name": "helper", "command": ["/bin/sh", )" +
+                    JsonQuote(helper) + "]}"});
+  ASSERT_EQ(0, mkdir(Path("other").c_str(), 0755));
+  const std::string namesake = Path("other/" + manager_name());
+  ASSERT_TRUE(CopyFile(manager(), namesake));
+  struct Planted {
+    const char* what;
+    std::vector<std::string> argv;
+    int uid;
+  };
+  const Planted kPlanted[] = {
+      {"another user's program named like the manager",
+       {namesake, "--ignore-sigterm"},
+       65534},
+      {"the manager's program in a container",
+       {"unshare", "--pid", "--fork", "--kill-child", manager()},
+       -1},
+      {"another shell", {"/bin/sh", "-c", "while :; do sleep 1; done"}, -1},
+  };
+  std::vector<std::unique_ptr<ChildProcess>> planted;
+  for (const Planted& row : kPlanted) {
+    ChildOptions options;
+    options.argv = row.argv;
+    options.uid = row.uid;
+    planted.push_back(std::make_unique<ChildProcess>());
+    ASSERT_TRUE(planted.back()->Start(options)) << row.what;
+  }
+  ChildProcess instance;
+  ASSERT_TRUE(StartProgram({"/bin/sh", helper}, &instance));
+  usleep(200000);  // the planted programs are up
+
+  ChildResult start = RunCli({"start", "vorn", "async", "--log-wrapper-path="});
+  EXPECT_EQ(0, start.exit_code) << start.err;
+  EXPECT_EQ(0, CountLogLines(start.err, "ERROR", "")) << start.err;
+  ChildResult kill = RunCli({"kill", "vorn"});
+  EXPECT_EQ(0, kill.exit_code);
+  EXPECT_EQ(2, CountLogLines(kill.err, "WARNING", "Killing process '"))
+      << kill.err;
   ChildResult end;
-  ASSERT_TRUE(running.Wait(5000, &end));
-  EXPECT_EQ(0, end.exit_code);
+  ASSERT_TRUE(instance.Wait(5000, &end));
+  EXPECT_EQ(SIGKILL, end.term_signal);
+  for (size_t i = 0; i < planted.size(); ++i) {
+    EXPECT_TRUE(IsAlive(planted[i]->pid())) << kPlanted[i].what;
+  }
 }
 
 // Pids 0 and -1 would reach a whole process group or every process, and 1 is
@@ -356,7 +496,8 @@ TEST_F(StopKillTest, UnprivilegedRunTakesARootManagerAsRunning) {
   pid_t daemon = StartDaemon();
   ASSERT_EQ(0, chmod(dir().c_str(), 0755));
   const char* const kRuns[][3] = {
-      {"stop", "ERROR", "Cannot kill process: pid="},
+      {"stop", "ERROR",
+       "Cannot tell whether the recorded process is the process manager"},
       {"start", "WARNING", "Process manager is already running."}};
   for (const auto& [command, severity, message] : kRuns) {
     ChildOptions options = CliOptions({command, "vorn"});
@@ -372,16 +513,6 @@ TEST_F(StopKillTest, UnprivilegedRunTakesARootManagerAsRunning) {
 }
 
 TEST_F(StopKillTest, ProcessJsonIsReadOnlyToIdentifyALiveRecord) {
-  StartDaemon({"--remove-pid-file"});
-  WriteRawProcessJson("[1,");
-  ChildResult again = RunCli({"start", "vorn", "async"});
-  EXPECT_EQ(1, again.exit_code);
-  EXPECT_TRUE(IsOnlyLogLine(again.err, "WARNING", kControl,
-                            "Process manager is already running."));
-  ChildResult stop = RunCli({"stop", "vorn"});
-  EXPECT_EQ(0, stop.exit_code);
-  EXPECT_EQ(0, CountLogLines(stop.err, "ERROR", "")) << stop.err;
-
   // Without a record there is nothing to identify: no path variables.
   WriteProcessJson({});
   ChildOptions options = CliOptions({"stop", "vorn"});
@@ -391,8 +522,10 @@ TEST_F(StopKillTest, ProcessJsonIsReadOnlyToIdentifyALiveRecord) {
 }
 
 // stop, kill and a second start know a recorded manager that runs through a
-// symbolic link, as a script, or under a log wrapper that forks (at a path
-// the later commands are not given).
+// symbolic link, as a script, as a script that execs the real program, or
+// under a log wrapper that forks (at a path the later commands are not
+// given); run by root and by another user, with pidfds and without. A
+// normal stop says nothing but its success.
 TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
   std::string shim = InstallLogshim();
   std::string link = Path("pm_link");
@@ -402,29 +535,77 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
                         "#!/bin/sh\n: >\"$TMPDIR/manager.args\"\n"
                         "trap 'exit 0' TERM\n"
                         "while :; do sleep 1 & wait $!; done\n"));
-  ASSERT_EQ(0, chmod(script.c_str(), 0755));
-  for (const auto& [program, forks] : std::vector<std::pair<std::string, bool>>{
-           {link, false}, {script, false}, {manager(), true}}) {
-    SCOPED_TRACE(program + (forks ? " under a forking wrapper" : ""));
-    WriteRawProcessJson(
-        R"([{"name": "process_manager", "command": [)" + JsonQuote(program) +
-        ", " + JsonQuote("--record-command-line=" + args_file()) + "]}]");
-    ChildOptions options =
-        CliOptions({"start", "vorn", "--store-process-manager-pid",
-                    "--log-wrapper-path=" + shim});
-    if (forks) options.env.push_back({"VORN_LOGSHIM_FORK", "1"});
-    for (const char* command : {"stop", "kill"}) {
-      unlink(args_file().c_str());
-      ChildProcess start;
-      ASSERT_TRUE(start.Start(options));
-      ASSERT_TRUE(WaitForFile(args_file(), 20000));
-      pid_t recorded = WaitForPidInFile(20000);
-      EXPECT_EQ(1, RunCli({"start", "vorn", "async"}).exit_code);
-      EXPECT_EQ(0, RunCli({command, "vorn"}).exit_code) << command;
-      ChildResult end;
-      EXPECT_TRUE(start.Wait(20000, &end)) << command;
-      EXPECT_FALSE(IsAlive(recorded)) << command;
+  std::string exec_script = Path("pm_exec.sh");
+  ASSERT_TRUE(
+      WriteFile(exec_script, "#!/bin/sh\nexec " + manager() + " \"$@\"\n"));
+  for (const std::string& file : {script, exec_script}) {
+    ASSERT_EQ(0, chmod(file.c_str(), 0755));
+  }
+  struct Form {
+    std::string program;
+    bool forking_wrapper;
+    bool no_pidfd;
+  };
+  const Form kForms[] = {{link, false, false},
+                         {script, false, true},
+                         {exec_script, false, false},
+                         {manager(), true, false}};
+  for (int uid : {-1, 65534}) {
+    if (uid >= 0) {
+      if (geteuid() != 0) continue;
+      ASSERT_EQ(0, chown(dir().c_str(), uid, uid));
+      ASSERT_EQ(0, chmod(dir().c_str(), 0755));
     }
+    for (const Form& form : kForms) {
+      SCOPED_TRACE(form.program +
+                   (form.forking_wrapper ? ", forking wrapper" : "") +
+                   (form.no_pidfd ? ", no pidfd" : "") +
+                   (uid >= 0 ? ", as nobody" : ""));
+      WriteRawProcessJson(R"([{"name": "process_manager", "command": [)" +
+                          JsonQuote(form.program) + ", " +
+                          JsonQuote("--record-command-line=" + args_file()) +
+                          "]}]");
+      auto as_user = [&](ChildOptions options) {
+        options.uid = uid;
+        if (form.forking_wrapper) {
+          options.env.push_back({"VORN_LOGSHIM_FORK", "1"});
+        }
+        if (form.no_pidfd) options.env.push_back({"VORN_NO_PIDFD", "1"});
+        return options;
+      };
+      for (const char* command : {"stop", "kill"}) {
+        unlink(args_file().c_str());
+        ChildProcess start;
+        ASSERT_TRUE(start.Start(
+            as_user(CliOptions({"start", "vorn", "--store-process-manager-pid",
+                                "--log-wrapper-path=" + shim}))));
+        ASSERT_TRUE(WaitForFile(args_file(), 20000));
+        pid_t recorded = WaitForPidInFile(20000);
+        EXPECT_EQ(1, RunChild(as_user(CliOptions({"start", "vorn", "async"})))
+                         .exit_code);
+        ChildResult result = RunChild(as_user(CliOptions({command, "vorn"})));
+        EXPECT_EQ(0, result.exit_code) << command << ": " << result.err;
+        EXPECT_EQ(0, CountLogLines(result.err, "ERROR", "")) << result.err;
+        ChildResult end;
+        EXPECT_TRUE(start.Wait(20000, &end)) << command;
+        EXPECT_FALSE(IsAlive(recorded)) << command;
+      }
+    }
+  }
+}
+
+// An upgrade replaces the manager's file while it runs: the running manager
+// is still known (its executable is the old file, marked deleted).
+TEST_F(StopKillTest, ManagerReplacedByAnUpgradeIsStillStoppedAndKilled) {
+  for (const char* command : {"stop", "kill"}) {
+    pid_t daemon = StartDaemon();
+    ASSERT_TRUE(IsAlive(daemon));
+    const std::string fresh = Path("pm.new");
+    ASSERT_TRUE(CopyFile(manager(), fresh));
+    ASSERT_EQ(0, rename(fresh.c_str(), manager().c_str()));
+    ChildResult result = RunCli({command, "vorn"});
+    EXPECT_EQ(0, result.exit_code) << command << ": " << result.err;
+    EXPECT_TRUE(WaitUntilGone(daemon, 5000)) << command;
   }
 }
 

@@ -24,6 +24,7 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::kAnswerLate, "answer-late"},
     {Fault::kNotListening, "not-listening"},
     {Fault::kInvalidFlood, "invalid-flood"},
+    {Fault::kControlBytes, "control-bytes"},
 };
 
 base::JsonValue NewDict() {

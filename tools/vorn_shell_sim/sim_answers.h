@@ -38,7 +38,15 @@ enum class Fault {
                      // listens on it (connect is refused)
   kInvalidFlood,     // "invalid-flood": before each answer, 25 messages of
                      // 5000 bytes that are not JSON
+  kControlBytes,     // "control-bytes": before each answer, one message that
+                     // is not JSON: terminal escapes, CR LF and a forged log
+                     // line (kControlBytesPayload)
 };
+
+// The payload of the control-bytes fault.
+inline constexpr char kControlBytesPayload[] =
+    "\x1b[31mred\x1b[0m\a\r\n"
+    "[1208/000000.000000:ERROR:package_utils.cc(1)] forged\\\x7f\x9b";
 
 // The switch value of `fault` ("never-answer", ...).
 const char* FaultName(Fault fault);

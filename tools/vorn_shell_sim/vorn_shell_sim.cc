@@ -523,18 +523,16 @@ bool ShellSim::HandleMessage(Connection* connection,
                         std::move(frame)});
     return true;
   }
-  if (fault == sim::Fault::kInvalidFlood) {
-    receiver::VornMessage junk;
-    junk.set_protocol_version(receiver::VornMessage::VERSION_0);
-    junk.set_source_id(kSourceId);
-    junk.set_destination_id(in.source_id());
-    junk.set_namespace_(in.namespace_());
-    junk.set_payload_kind(receiver::VornMessage::TEXT);
-    junk.set_payload_text(std::string(5000, 'x'));
+  if (fault == sim::Fault::kInvalidFlood ||
+      fault == sim::Fault::kControlBytes) {
+    const bool flood = fault == sim::Fault::kInvalidFlood;
+    receiver::VornMessage junk = receiver::MakeTextMessage(
+        kSourceId, in.source_id(), in.namespace_(),
+        flood ? std::string(5000, 'x') : sim::kControlBytesPayload);
     std::string junk_frame;
     size_t length = 0;
     receiver::BuildFrame(junk, &junk_frame, &length);
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < (flood ? 25 : 1); ++i) {
       if (!Send(connection, junk_frame)) return false;
     }
   }

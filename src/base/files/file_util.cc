@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,23 +180,12 @@ int WriteFile(const FilePath& path, const char* data, int size) {
 int WriteFileByRename(const FilePath& path, const char* data, int size,
                       mode_t mode) {
   if (size < 0) return -1;
-  // A name of this process's own beside `path`; O_EXCL refuses anything
-  // already there, so a leftover or planted entry only moves on to the next
-  // name.
-  constexpr int kMaxAttempts = 100;
-  std::string temporary;
-  int raw_fd = -1;
-  for (int attempt = 0; attempt < kMaxAttempts && raw_fd < 0; ++attempt) {
-    temporary = path.value() + ".new." + std::to_string(getpid()) + "." +
-                std::to_string(attempt);
-    raw_fd = RetryOnEintr([&] {
-      return open(temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    });
-    if (raw_fd < 0 && errno != EEXIST) return -1;
-  }
-  if (raw_fd < 0) return -1;
-  ScopedFd fd(raw_fd);
+  // A short name of random letters beside `path` (mkostemp: created with
+  // O_EXCL, retried on a name already taken), so nobody can take the name
+  // before us, and the name fits however long the final one is.
+  std::string temporary = path.DirName().Append(".vorn-XXXXXX").value();
+  ScopedFd fd(RetryOnEintr([&] { return mkostemp(&temporary[0], O_CLOEXEC); }));
+  if (!fd.valid()) return -1;
   bool ok = RetryOnEintr([&] { return fchmod(fd.get(), mode); }) == 0 &&
             WriteFileDescriptor(fd.get(), data, static_cast<size_t>(size));
   ok = fd.Close() && ok;

@@ -81,8 +81,9 @@ SmallFileStatus ReadSmallRegularFile(const FilePath& path, size_t max_size,
 int WriteFile(const FilePath& path, const char* data, int size);
 
 // As WriteFile, but the bytes go to a new file in the directory of `path`
-// (created exclusively, never through a link, with exactly the permission
-// bits `mode` whatever the umask), which is then renamed over `path`. Whatever
+// (under a short unpredictable name, created exclusively, never through a
+// link, with exactly the permission bits `mode` whatever the umask), which
+// is then renamed over `path`. Whatever
 // was at `path` (a file, a hard link to another file, a symbolic link) is
 // replaced and never written to; a directory there makes it fail. Returns
 // `size`, or -1 with `path` unchanged and the new file removed.

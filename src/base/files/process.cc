@@ -1,5 +1,8 @@
 #include "base/files/process.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -122,6 +125,15 @@ bool ProcessHandle::WaitForProcessExit(int* exit_code,
   return true;
 }
 
+bool ProcessHandle::WaitForExitWithoutReaping() const {
+  siginfo_t info;
+  return pid_ > 0 && pid_ != getpid() &&
+         RetryOnEintr([&] {
+           return waitid(P_PID, static_cast<id_t>(pid_), &info,
+                         WEXITED | WNOWAIT);
+         }) == 0;
+}
+
 std::string ExecutableBaseName(std::string_view link_target) {
   std::string_view name = link_target;
   size_t slash = name.rfind('/');
@@ -166,27 +178,65 @@ bool GetProcessCommandLine(pid_t pid, std::vector<std::string>* args) {
   return true;
 }
 
-NamedProcessIterator::NamedProcessIterator(std::string_view executable_name)
-    : executable_name_(executable_name), proc_dir_(opendir(kProcDir)) {
+char GetProcessState(pid_t pid) {
+  StatRecord record;
+  return ReadStatRecord(pid, &record) ? record.state : 0;
+}
+
+bool GetProcessParent(pid_t pid, pid_t* parent) {
+  StatRecord record;
+  if (!ReadStatRecord(pid, &record)) return false;
+  *parent = record.ppid;
+  return true;
+}
+
+bool GetProcessUids(pid_t pid, uid_t* real, uid_t* effective) {
+  std::string text;
+  if (!ReadFileToString(ProcessFile(pid, "status"), &text)) return false;
+  // "Uid:\t<real>\t<effective>\t<saved>\t<file system>\n"
+  size_t line = text.find("\nUid:");
+  if (line == std::string::npos) return false;
+  std::string_view rest(text);
+  rest.remove_prefix(line + 5);
+  int64_t ids[2];
+  for (int64_t& id : ids) {
+    size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    rest.remove_prefix(start);
+    size_t end = rest.find_first_of(" \t\n");
+    if (end == std::string_view::npos ||
+        !StringToInt64(rest.substr(0, end), &id) || id < 0 || id > UINT32_MAX) {
+      return false;
+    }
+    rest.remove_prefix(end);
+  }
+  *real = static_cast<uid_t>(ids[0]);
+  *effective = static_cast<uid_t>(ids[1]);
+  return true;
+}
+
+bool GetProcessPidNamespace(pid_t pid, FileId* id) {
+  FilePath path = pid == 0 ? FilePath("/proc/self/ns/pid")
+                           : ProcessFile(pid, "ns").Append("pid");
+  return GetFileId(path, id);
+}
+
+ProcessIterator::ProcessIterator() : proc_dir_(opendir(kProcDir)) {
   if (proc_dir_ == nullptr) PLOG(ERROR) << "opendir " << kProcDir;
 }
 
-NamedProcessIterator::~NamedProcessIterator() {
+ProcessIterator::~ProcessIterator() {
   if (proc_dir_ != nullptr) closedir(proc_dir_);
 }
 
-const ProcessEntry* NamedProcessIterator::NextProcessEntry() {
-  // An empty name would match every process whose executable cannot be read.
-  if (executable_name_.empty()) return nullptr;
+const ProcessEntry* ProcessIterator::NextProcessEntry() {
   while (AdvanceToNextProcess()) {
-    if (!entry_.exe_file.empty() && entry_.exe_file == executable_name_) {
-      return &entry_;
-    }
+    if (IncludeEntry(entry_)) return &entry_;
   }
   return nullptr;
 }
 
-bool NamedProcessIterator::AdvanceToNextProcess() {
+bool ProcessIterator::AdvanceToNextProcess() {
   if (proc_dir_ == nullptr) return false;
   int skipped = 0;
   while (struct dirent* dir_entry = readdir(proc_dir_)) {
@@ -212,6 +262,100 @@ bool NamedProcessIterator::AdvanceToNextProcess() {
   closedir(proc_dir_);
   proc_dir_ = nullptr;
   return false;
+}
+
+NamedProcessIterator::NamedProcessIterator(std::string_view executable_name)
+    : executable_name_(executable_name) {}
+
+bool NamedProcessIterator::IncludeEntry(const ProcessEntry& entry) const {
+  // An empty name would match every process whose executable cannot be read.
+  return !executable_name_.empty() && entry.exe_file == executable_name_;
+}
+
+namespace {
+
+bool g_pidfds_enabled = true;
+
+// pidfd_open(2) and pidfd_send_signal(2) by number: the C library may be
+// older than the kernel. -1 with ENOSYS where the headers predate them.
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+int SendPidfdSignal(int fd, int signal_number) {
+#ifdef SYS_pidfd_send_signal
+  return static_cast<int>(
+      syscall(SYS_pidfd_send_signal, fd, signal_number, nullptr, 0));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// A pid that names a live process: it takes signal 0 (or exists but may not
+// be signalled) and is no zombie.
+bool IsLiveProcess(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+  char state = GetProcessState(pid);
+  return state != 0 && state != 'Z';
+}
+
+}  // namespace
+
+void PinnedProcess::SetPidfdsEnabled(bool enabled) {
+  g_pidfds_enabled = enabled;
+}
+
+PinnedProcess PinnedProcess::Pin(pid_t pid) {
+  PinnedProcess process;
+  if (pid <= 0) return process;
+  if (g_pidfds_enabled) {
+    int fd = OpenPidfd(pid);
+    if (fd >= 0) {
+      process.fd_.reset(fd);
+      process.pid_ = pid;
+      return process;
+    }
+    if (errno == ESRCH) return process;  // gone
+    // ENOSYS (a kernel before 5.3) and anything else: the bare pid.
+  }
+  if (kill(pid, 0) != 0 && errno == ESRCH) return process;
+  process.pid_ = pid;
+  return process;
+}
+
+bool PinnedProcess::Signal(int signal_number) const {
+  if (!IsValid()) {
+    errno = ESRCH;
+    return false;
+  }
+  if (HasPidfd()) return SendPidfdSignal(fd_.get(), signal_number) == 0;
+  return kill(pid_, signal_number) == 0;
+}
+
+bool PinnedProcess::WaitForExit(TimeDelta timeout) const {
+  if (!IsValid()) return true;
+  if (!HasPidfd()) {
+    Sleep(timeout);
+    return !IsLiveProcess(pid_);
+  }
+  // The pidfd reads as ready once the process has ended, zombie or reaped.
+  const TimeTicks deadline = TimeTicks::Now() + timeout;
+  for (;;) {
+    int64_t ms = (deadline - TimeTicks::Now()).InMilliseconds();
+    if (ms < 0) ms = 0;
+    struct pollfd ready = {fd_.get(), POLLIN, 0};
+    int result =
+        poll(&ready, 1, static_cast<int>(ms > INT32_MAX ? INT32_MAX : ms));
+    if (result > 0) return true;
+    if (result == 0) return false;
+    if (errno != EINTR) return !IsLiveProcess(pid_);
+  }
 }
 
 void Sleep(TimeDelta duration) {

@@ -1,5 +1,6 @@
-// Processes: handles to wait for a child, a scan of /proc for the running
-// instances of a program by executable name, and Sleep.
+// Processes: handles to wait for a child, scans of /proc for the running
+// processes (all, or the instances of a program by executable name), what
+// /proc tells of one process, a pidfd-held process to signal, and Sleep.
 //
 //   base::ProcessHandle child(pid);
 //   int exit_code = 0;
@@ -7,7 +8,11 @@
 //
 //   base::NamedProcessIterator it("process_manager");
 //   while (const base::ProcessEntry* entry = it.NextProcessEntry())
-//     kill(entry->pid, SIGTERM);
+//     ...
+//
+//   base::PinnedProcess process = base::PinnedProcess::Pin(pid);
+//   if (IsTheOneWeMean(pid)) process.Signal(SIGTERM);  // never a later holder
+//   process.WaitForExit(base::TimeDelta::FromMilliseconds(100));
 //
 //   base::Sleep(base::TimeDelta::FromMilliseconds(100));
 //
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "base/files/file_util.h"
+#include "base/files/scoped_fd.h"
 #include "base/logging/time.h"
 
 namespace base {
@@ -47,6 +53,11 @@ class ProcessHandle {
   // `*got_exit_code`, when not null, tells the two true cases apart (it is
   // set true only when `*exit_code` was set). `exit_code` must not be null.
   bool WaitForProcessExit(int* exit_code, bool* got_exit_code = nullptr) const;
+
+  // Waits, without a time limit, until the child has ended, and leaves it
+  // unreaped: until WaitForProcessExit reaps it, its pid stays a zombie's
+  // and no other process can get it. False when it is not our child.
+  bool WaitForExitWithoutReaping() const;
 
  private:
   pid_t pid_ = 0;  // 0: no process
@@ -90,33 +101,99 @@ bool GetProcessExecutableFileId(pid_t pid, FileId* id);
 // or a zombie); false, with `*args` empty, when the file cannot be read.
 bool GetProcessCommandLine(pid_t pid, std::vector<std::string>* args);
 
-// Walks /proc once, yielding the live processes whose executable base name
-// equals `executable_name` exactly (byte-wise). Zombies, processes whose
-// cmdline or stat cannot be read, and processes whose executable name cannot
-// be read are never yielded; an empty `executable_name` yields nothing.
-// Processes that start or end during the walk may or may not appear. When
-// /proc cannot be opened, one ERROR "opendir /proc" with the system's error
-// text is logged and the scan yields nothing.
-class NamedProcessIterator final {
+// The run state letter of /proc/<pid>/stat ('R', 'S', 'Z', ...); 0 when the
+// process is gone or its record cannot be read.
+char GetProcessState(pid_t pid);
+
+// The parent process id from /proc/<pid>/stat; false when it cannot be read.
+bool GetProcessParent(pid_t pid, pid_t* parent);
+
+// The real and effective user ids from /proc/<pid>/status; false when they
+// cannot be read (the process is gone).
+bool GetProcessUids(pid_t pid, uid_t* real, uid_t* effective);
+
+// The PID namespace of process `pid` (0 for this process) as a FileId of its
+// /proc/<pid>/ns/pid; false when it cannot be examined (gone, or another
+// user's process seen by an unprivileged caller).
+bool GetProcessPidNamespace(pid_t pid, FileId* id);
+
+// Walks /proc once, yielding every live process (zombies, and processes
+// whose cmdline or stat cannot be read, are left out). Processes that start
+// or end during the walk may or may not appear. When /proc cannot be opened,
+// one ERROR "opendir /proc" with the system's error text is logged and the
+// scan yields nothing.
+class ProcessIterator {
  public:
-  explicit NamedProcessIterator(std::string_view executable_name);
-  ~NamedProcessIterator();
+  ProcessIterator();
+  virtual ~ProcessIterator();
 
-  NamedProcessIterator(const NamedProcessIterator&) = delete;
-  NamedProcessIterator& operator=(const NamedProcessIterator&) = delete;
+  ProcessIterator(const ProcessIterator&) = delete;
+  ProcessIterator& operator=(const ProcessIterator&) = delete;
 
-  // The next matching process, or null at the end of the walk. The entry
-  // stays valid until the next call or the iterator's destruction.
+  // The next process the iterator includes, or null at the end of the walk.
+  // The entry stays valid until the next call or the iterator's destruction.
   const ProcessEntry* NextProcessEntry();
+
+ protected:
+  // Whether `entry` is yielded; every live process by default.
+  virtual bool IncludeEntry(const ProcessEntry& entry) const { return true; }
 
  private:
   // Moves to the next process directory that can be read into `entry_`;
   // false at the end.
   bool AdvanceToNextProcess();
 
-  const std::string executable_name_;
   DIR* proc_dir_;       // null once the walk ended or /proc failed to open
   ProcessEntry entry_;  // the last process read by AdvanceToNextProcess
+};
+
+// The live processes whose executable base name equals `executable_name`
+// exactly (byte-wise). Processes whose executable name cannot be read are
+// never yielded; an empty `executable_name` yields nothing.
+class NamedProcessIterator final : public ProcessIterator {
+ public:
+  explicit NamedProcessIterator(std::string_view executable_name);
+
+ protected:
+  bool IncludeEntry(const ProcessEntry& entry) const override;
+
+ private:
+  const std::string executable_name_;
+};
+
+// A process held so that what is sent to it reaches it and never a later
+// process that got its pid: a pidfd (pidfd_open, kernels since 5.3). Where
+// the kernel has no pidfds (ENOSYS), or they are turned off with
+// SetPidfdsEnabled(false), it holds the bare pid and falls back to kill(2)
+// and plain sleeps. Movable, not copyable; closes its pidfd when destroyed.
+class PinnedProcess {
+ public:
+  PinnedProcess() = default;
+  PinnedProcess(PinnedProcess&&) = default;
+  PinnedProcess& operator=(PinnedProcess&&) = default;
+
+  // Pins the process `pid` (> 0). Invalid when it is already gone.
+  static PinnedProcess Pin(pid_t pid);
+
+  // Whether processes are pinned by pidfd (the default) or by bare pid.
+  static void SetPidfdsEnabled(bool enabled);
+
+  bool IsValid() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool HasPidfd() const { return fd_.get() >= 0; }
+
+  // Sends `signal_number` (0 tests for life); false with errno set when it
+  // could not be sent (ESRCH once the process has ended, EPERM).
+  bool Signal(int signal_number) const;
+
+  // Waits up to `timeout` for the process to end (a zombie has ended) and
+  // tells whether it has. With a pidfd it returns as soon as the process
+  // ends; with a bare pid it sleeps the whole `timeout`, then looks.
+  bool WaitForExit(TimeDelta timeout) const;
+
+ private:
+  ScopedFd fd_;  // the pidfd; -1 with a bare pid or when invalid
+  pid_t pid_ = 0;
 };
 
 // Blocks the calling thread for `duration`; sleeps on for the rest after an

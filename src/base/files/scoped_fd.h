@@ -20,6 +20,11 @@ class ScopedFd final {
   ~ScopedFd() { Close(); }
   ScopedFd(const ScopedFd&) = delete;
   ScopedFd& operator=(const ScopedFd&) = delete;
+  ScopedFd(ScopedFd&& other) noexcept : fd_(other.release()) {}
+  ScopedFd& operator=(ScopedFd&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
@@ -27,6 +32,12 @@ class ScopedFd final {
   void reset(int fd = -1) {
     Close();
     fd_ = fd;
+  }
+  // Gives up ownership: returns the descriptor and holds none.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
   // Closes now; true when the close succeeded or nothing was open. On Linux a
   // close interrupted by a signal has released the descriptor all the same,

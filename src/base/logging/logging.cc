@@ -295,6 +295,22 @@ std::string SeverityName(LogSeverity severity) {
   return "UNKNOWN";
 }
 
+std::string EscapeForLog(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    const char escape[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    out.append(escape, 4);
+  }
+  return out;
+}
+
 void ImmediateCrash() { __builtin_trap(); }
 
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity)

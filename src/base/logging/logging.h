@@ -38,6 +38,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace logging {
 
@@ -133,6 +134,15 @@ LogMessageHandlerFunction GetLogMessageHandler();
 // The name a severity has in the line: "INFO", "WARNING", "ERROR", "FATAL",
 // "VERBOSE<n>" for negative values and "UNKNOWN" from 4 upward.
 std::string SeverityName(LogSeverity severity);
+
+// `text` made safe to put in a log line when it comes from outside the
+// program (a peer's payload, a path another program wrote): each byte below
+// 0x20, from 0x7F up (C1 controls in 8-bit consoles, and in UTF-8) and the
+// backslash is written as a backslash, "x" and two upper-case hex digits;
+// printable ASCII is kept. No line feed, terminal escape sequence or forged
+// line survives, and the result reads back unambiguously.
+//   EscapeForLog("a\x1b[2J\n")  // the 12 characters a\x1B[2J\x0A
+std::string EscapeForLog(std::string_view text);
 
 // One message under construction. Constructed with its prefix, filled by
 // streaming, written when destroyed. FATAL messages trap after output.

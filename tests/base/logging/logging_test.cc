@@ -280,6 +280,11 @@ TEST_F(LoggingTest, UnopenableLogFileFailsInitButKeepsStderr) {
       IsOnlyLogLine(err.Finish(), "WARNING", "logging_test.cc", "still here"));
 }
 
+TEST(EscapeForLogTest, KeepsPrintableAsciiButTheBackslash) {
+  EXPECT_EQ(R"(\x1B[2J\x0D\x0A\x00\x5Cx41\x7F\xC2\x9B)",
+            EscapeForLog(std::string("\x1b[2J\r\n\0\\x41\x7f\xc2\x9b", 14)));
+}
+
 using LoggingDeathTest = LoggingTest;
 
 TEST_F(LoggingDeathTest, FatalWritesItsLineThenTraps) {
