@@ -1,55 +1,74 @@
-# Install layout and the Debian package (CPack).
+# The install layout, the one source of what the Debian packages hold
+# (debian/rules runs these rules through dh_auto_install; debian/*.install
+# only sorts the staged files into packages by component).
 #
-#   cmake --install build/armhf --strip --prefix /tmp/vorn-root
-#   cpack --config build/armhf/CPackConfig.cmake   # -> vorn_1.0_armhf.deb
+#   cmake --install build/default --prefix /usr      (DESTDIR is honoured)
 #
-# Layout below the prefix (/usr in the package):
-#   libexec/vorn/vorn_cli          the program (stripped)
-#   libexec/vorn/process.json      the package's process list; vorn_cli reads
-#                                  it from its own directory (/proc/self/exe),
-#                                  so the two stay together
-#   bin/vorn_cli                   a symbolic link to ../libexec/vorn/vorn_cli
-#                                  for the operator's PATH; /proc/self/exe
-#                                  resolves it, so process.json is still found
+# Layout, below the prefix unless a folder is absolute (<sysconfdir> is
+# GNUInstallDirs' CMAKE_INSTALL_SYSCONFDIR: "etc" below the prefix, or the
+# absolute /etc that debhelper passes):
+#   libexec/vorn/vorn_cli          the program
+#   libexec/vorn/process.json      a link to <sysconfdir>/vorn/process.json:
+#                                  vorn_cli reads the process.json beside
+#                                  itself (/proc/self/exe), the operator edits
+#                                  the one in /etc (a conffile)
+#   <sysconfdir>/vorn/process.json the package's process list
+#   bin/vorn_cli                   a link to ../libexec/vorn/vorn_cli for the
+#                                  operator's PATH; /proc/self/exe resolves
+#                                  it, so process.json is still found
 #   <libdir>/vorn/libvorn_governor_2.0.so, libvorn_delay_2.0.so,
 #   libvorn_sound_meter_2.0.so     the plug-ins, for the media pipeline to load
 #                                  by path (they are not general libraries,
 #                                  hence their own folder)
-#   share/man/man1/vorn_cli.1.gz, the bash completion, vorn.service and
-#   /etc/init.d/vorn               for the operator (VornOperatorKit.cmake)
-#
-# Everything the package ships is in the install component "runtime"; the
-# package holds that component only. The stand-ins of tools/ are not installed
-# unless VORN_INSTALL_TOOLS is ON (component "tools", into libexec/vorn/tools).
+#   the manual page, the completion, the unit, the init script and
+#   <sysconfdir>/default/vorn      for the operator (VornOperatorKit.cmake)
+# all in the install component "runtime" (Debian package vorn); the LV2
+# bundle and the plug-in contract in "lv2" (VornInstallIntegration.cmake);
+# with VORN_INSTALL_TOOLS the integrator's programs in "tools":
+#   bin/vorn_audio_host and its manual page (help2man)
+#   libexec/vorn/tools/process_manager, logshim, vorn_shell_sim
+#                                  the stand-ins, to try vorn_cli without
+#                                  the receiver
 
 option(VORN_INSTALL_TOOLS
-       "Install the stand-in programs of tools/ (component tools)" OFF)
+       "Install vorn_audio_host and the stand-ins of tools/ (component tools)"
+       OFF)
 
 set(VORN_INSTALL_PROGRAM_DIR "${CMAKE_INSTALL_LIBEXECDIR}/vorn" CACHE STRING
-    "Folder, below the prefix, of vorn_cli and its process.json")
+    "Folder, below the prefix, of vorn_cli")
 set(VORN_INSTALL_PLUGIN_DIR "${CMAKE_INSTALL_LIBDIR}/vorn" CACHE STRING
     "Folder, below the prefix, of the audio post-processor plug-ins")
 set(VORN_PROCESS_JSON "${PROJECT_SOURCE_DIR}/packaging/process.json" CACHE
-    FILEPATH "process.json installed beside vorn_cli")
+    FILEPATH "The process.json installed as <sysconfdir>/vorn/process.json")
+
+# A symbolic link made in the build tree and installed as one, from
+# <dir>/<name> to `target`: relative when both lie below the prefix, absolute
+# when `target` is absolute (Debian Policy 10.5: links between top-level
+# folders are absolute).
+function(vorn_install_link dir name target)
+  if(IS_ABSOLUTE "${target}")
+    set(link_target "${target}")
+  else()
+    file(RELATIVE_PATH link_target "/${dir}" "/${target}")
+  endif()
+  set(link_dir "${PROJECT_BINARY_DIR}/packaging/links/${dir}")
+  file(MAKE_DIRECTORY "${link_dir}")
+  file(CREATE_LINK "${link_target}" "${link_dir}/${name}" SYMBOLIC)
+  install(FILES "${link_dir}/${name}" DESTINATION "${dir}" COMPONENT runtime)
+endfunction()
 
 if(TARGET vorn_cli)
   install(TARGETS vorn_cli
           RUNTIME DESTINATION "${VORN_INSTALL_PROGRAM_DIR}"
           COMPONENT runtime)
   install(FILES "${VORN_PROCESS_JSON}"
-          DESTINATION "${VORN_INSTALL_PROGRAM_DIR}"
+          DESTINATION "${CMAKE_INSTALL_SYSCONFDIR}/vorn"
           RENAME process.json
           COMPONENT runtime)
-  # bin/vorn_cli -> ../libexec/vorn/vorn_cli, made in the build tree and
-  # installed as a link.
-  file(RELATIVE_PATH vorn_bin_to_program "/${CMAKE_INSTALL_BINDIR}"
-       "/${VORN_INSTALL_PROGRAM_DIR}/vorn_cli")
-  set(vorn_cli_link "${PROJECT_BINARY_DIR}/packaging/vorn_cli")
-  file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/packaging")
-  file(CREATE_LINK "${vorn_bin_to_program}" "${vorn_cli_link}" SYMBOLIC)
-  install(FILES "${vorn_cli_link}"
-          DESTINATION "${CMAKE_INSTALL_BINDIR}"
-          COMPONENT runtime)
+  vorn_install_link("${VORN_INSTALL_PROGRAM_DIR}" process.json
+                    "${CMAKE_INSTALL_SYSCONFDIR}/vorn/process.json")
+  vorn_install_link("${CMAKE_INSTALL_BINDIR}" vorn_cli
+                    "${VORN_INSTALL_PROGRAM_DIR}/vorn_cli")
   include(VornOperatorKit)
 endif()
 
@@ -66,56 +85,21 @@ foreach(plugin vorn_governor vorn_delay vorn_sound_meter)
 endforeach()
 
 if(VORN_INSTALL_TOOLS)
-  foreach(tool process_manager logshim vorn_shell_sim vorn_audio_host)
+  foreach(tool process_manager logshim vorn_shell_sim)
     if(TARGET ${tool})
       install(TARGETS ${tool}
               RUNTIME DESTINATION "${VORN_INSTALL_PROGRAM_DIR}/tools"
-              COMPONENT tools EXCLUDE_FROM_ALL)
+              COMPONENT tools)
     endif()
   endforeach()
-endif()
-
-# --- Debian package ---------------------------------------------------------
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-  set(vorn_deb_arch armhf)
-else()
-  find_program(VORN_DPKG dpkg)
-  if(VORN_DPKG)
-    execute_process(COMMAND ${VORN_DPKG} --print-architecture
-                    OUTPUT_VARIABLE vorn_deb_arch
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  endif()
-  if(NOT vorn_deb_arch)
-    set(vorn_deb_arch amd64)
+  if(TARGET vorn_audio_host)
+    install(TARGETS vorn_audio_host
+            RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+    if(VORN_AUDIO_HOST_MAN_PAGE)
+      install(FILES "${VORN_AUDIO_HOST_MAN_PAGE}.gz"
+              DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
+    endif()
   endif()
 endif()
 
-# Dependencies are listed by hand: dpkg-shlibdeps cannot inspect armhf
-# binaries on an x86 build machine. scripts/cross-armhf checks that every
-# library the packaged files need is covered by one of these, and notes any
-# listed package that nothing links. libevent's core library is vorn_cli's
-# event loop (vorn_task); protobuf-lite carries the status messages
-# (vorn_transport).
-set(VORN_DEB_DEPENDS
-    "libc6 (>= 2.36), libgcc-s1 (>= 3.5), libstdc++6 (>= 12), libevent-core-2.1-7 (>= 2.1.12-stable), libprotobuf-lite32 (>= 3.21.12)"
-    CACHE STRING "Depends field of the Debian package")
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vorn)
-set(CPACK_PACKAGE_VENDOR "vorn developers")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Media receiver control program and audio post-processor plug-ins")
-set(CPACK_PACKAGE_DESCRIPTION
-    "vorn_cli starts, stops and queries the receiver package; the plug-ins are a volume governor, a per-channel delay and a sound-level meter for the receiver's media pipeline.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "vorn developers <vorn@localhost>")
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${vorn_deb_arch}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VORN_DEB_DEPENDS}")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_FILE_NAME "vorn_${PROJECT_VERSION}_${vorn_deb_arch}.deb")
 include(VornInstallIntegration)
-include(CPack)

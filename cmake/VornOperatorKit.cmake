@@ -1,34 +1,49 @@
 # What an operator of the device gets beside the program, all in the install
-# component "runtime" (the device package):
+# component "runtime" (the device package vorn):
 #   share/man/man1/vorn_cli.1.gz       the manual page, made by vorn_cli_docs
 #                                      from the usage tables, gzip -9n
 #   <completionsdir>/vorn_cli          the bash completion, made the same way;
 #                                      bash-completion's own folder when
 #                                      pkg-config knows it, else
 #                                      share/bash-completion/completions
-#   lib/systemd/system/vorn.service    the systemd unit
-#   /etc/init.d/vorn                   the init script for devices without
-#                                      systemd (a conffile of the package)
+#   ${VORN_SYSTEMD_UNIT_DIR}/vorn.service
+#                                      the systemd unit
+#   <sysconfdir>/init.d/vorn           the init script for devices without
+#                                      systemd
+#   <sysconfdir>/default/vorn          the service's flags, read by both
 #
 # Build-tree outputs, used by the tests: ${VORN_MAN_PAGE} (uncompressed),
 # ${VORN_BASH_COMPLETION}.
+
+include(VornBuildMachine)
 
 set(vorn_kit_out "${PROJECT_BINARY_DIR}/packaging")
 set(VORN_MAN_PAGE "${vorn_kit_out}/vorn_cli.1")
 set(VORN_BASH_COMPLETION "${vorn_kit_out}/vorn_cli.bash")
 set(vorn_kit_in "${PROJECT_SOURCE_DIR}/packaging")
 
+set(VORN_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
+    "Folder of the systemd unit, below the prefix unless absolute")
+
+vorn_build_machine_program(vorn_docs_tool
+  TARGET vorn_cli_docs
+  SOURCES src/vorn_package/vorn_cli_docs.cc src/vorn_package/usage_tables.cc
+  DEPENDS src/vorn_package/usage_tables.h)
+
+# The page's date: SOURCE_DATE_EPOCH from the environment of the build (set
+# by dpkg-buildpackage from debian/changelog), read when the page is made.
 add_custom_command(
   OUTPUT "${VORN_MAN_PAGE}" "${VORN_MAN_PAGE}.gz"
-  COMMAND vorn_cli_docs man "${vorn_kit_in}/vorn_cli.1.in" "${VORN_MAN_PAGE}"
+  COMMAND ${vorn_docs_tool} man "${vorn_kit_in}/vorn_cli.1.in"
+          "${VORN_MAN_PAGE}" "${PROJECT_VERSION}"
   COMMAND gzip -9nfk "${VORN_MAN_PAGE}"
-  DEPENDS vorn_cli_docs "${vorn_kit_in}/vorn_cli.1.in"
+  DEPENDS ${vorn_docs_tool} "${vorn_kit_in}/vorn_cli.1.in"
   COMMENT "Generating the vorn_cli(1) manual page")
 add_custom_command(
   OUTPUT "${VORN_BASH_COMPLETION}"
-  COMMAND vorn_cli_docs bash "${vorn_kit_in}/vorn_cli.bash.in"
-          "${VORN_BASH_COMPLETION}"
-  DEPENDS vorn_cli_docs "${vorn_kit_in}/vorn_cli.bash.in"
+  COMMAND ${vorn_docs_tool} bash "${vorn_kit_in}/vorn_cli.bash.in"
+          "${VORN_BASH_COMPLETION}" "${PROJECT_VERSION}"
+  DEPENDS ${vorn_docs_tool} "${vorn_kit_in}/vorn_cli.bash.in"
   COMMENT "Generating the vorn_cli bash completion")
 add_custom_target(vorn_operator_docs ALL
                   DEPENDS "${VORN_MAN_PAGE}.gz" "${VORN_BASH_COMPLETION}")
@@ -52,7 +67,8 @@ install(FILES "${VORN_MAN_PAGE}.gz"
 install(FILES "${VORN_BASH_COMPLETION}" RENAME vorn_cli
         DESTINATION "${VORN_BASH_COMPLETION_DIR}" COMPONENT runtime)
 install(FILES "${vorn_kit_in}/vorn.service"
-        DESTINATION lib/systemd/system COMPONENT runtime)
+        DESTINATION "${VORN_SYSTEMD_UNIT_DIR}" COMPONENT runtime)
 install(PROGRAMS "${vorn_kit_in}/vorn.init" RENAME vorn
-        DESTINATION /etc/init.d COMPONENT runtime)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${vorn_kit_in}/conffiles")
+        DESTINATION "${CMAKE_INSTALL_SYSCONFDIR}/init.d" COMPONENT runtime)
+install(FILES "${vorn_kit_in}/vorn.default" RENAME vorn
+        DESTINATION "${CMAKE_INSTALL_SYSCONFDIR}/default" COMPONENT runtime)

@@ -20,30 +20,9 @@
 #include "base/logging/time.h"
 #include "vorn_package/external_flag.h"
 #include "vorn_package/package_utils.h"
+#include "vorn_package/usage_tables.h"
 
 namespace vorn {
-
-// One row of a usage table.
-struct UsageEntry {
-  const char* name;         // command, option name without dashes, or
-                            // status sub-command (may be "")
-  const char* placeholder;  // value or argument placeholder; null if none
-  const char* description;  // wrapped when printed
-};
-
-// The tables, in print order.
-extern const UsageEntry kCommandUsage[];
-extern const size_t kCommandUsageCount;
-extern const UsageEntry kOptionUsage[];
-extern const size_t kOptionUsageCount;
-extern const UsageEntry kStatusCommandUsage[];
-extern const size_t kStatusCommandUsageCount;
-// Switches vorn_cli reads although its usage text does not list them (the
-// manual page and the shell completion do). Not part of
-// AcceptedOptionNames(): start warns about them unless process.json names
-// them as external flags.
-extern const UsageEntry kUnlistedOptionUsage[];
-extern const size_t kUnlistedOptionUsageCount;
 
 // The option names of kOptionUsage, the switches vorn_cli itself accepts.
 base::StringVector AcceptedOptionNames();

@@ -2,26 +2,37 @@
 // from the same tables that print its usage text, at build time, so that
 // neither can name a switch or a command the program does not have.
 //
-//   vorn_cli_docs man  packaging/vorn_cli.1.in  build/packaging/vorn_cli.1
-//   vorn_cli_docs bash packaging/vorn_cli.bash.in build/packaging/vorn_cli
+//   vorn_cli_docs man  packaging/vorn_cli.1.in  build/packaging/vorn_cli.1 1.0
+//   vorn_cli_docs bash packaging/vorn_cli.bash.in build/packaging/vorn_cli 1.0
 //
-// The template is copied to the output with each placeholder line replaced:
+// The template is copied to the output with each placeholder replaced:
 //   @COMMANDS@          the commands ("start vorn", ...)
 //   @STATUS_COMMANDS@   the status sub-commands
 //   @OPTIONS@           the switches of the usage text
 //   @UNLISTED_OPTIONS@  the switches read but not listed there
-// For "man" each becomes a list of roff paragraphs; for "bash" a
+//   @VERSION@           the version given as the last argument
+//   @DATE@              the build date, YYYY-MM-DD in UTC: SOURCE_DATE_EPOCH
+//                       when set (reproducible builds), else today
+// For "man" each table becomes a list of roff paragraphs; for "bash" a
 // space-separated list of shell words, quoted where they hold blanks.
-// Exit status 0, or 1 with a message on standard error.
+// Any other @NAME@ left in the output (a misspelt or new placeholder) is an
+// error. Exit status 0, or 1 with a message on standard error.
+
+// Built for the build machine of a cross build too: it links only the
+// usage tables.
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
-#include "vorn_package/usage.h"
+#include "vorn_package/usage_tables.h"
 
 namespace {
 
@@ -107,6 +118,49 @@ std::string ShellWords(const vorn::UsageEntry* rows, size_t count,
   return out;
 }
 
+// The build date as YYYY-MM-DD (UTC): SOURCE_DATE_EPOCH when set, else now.
+// False, with `*error` set, when SOURCE_DATE_EPOCH is no number of seconds.
+bool BuildDate(std::string* date, std::string* error) {
+  time_t seconds = time(nullptr);
+  if (const char* epoch = getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    errno = 0;
+    long long value = strtoll(epoch, &end, 10);
+    if (*epoch == '\0' || *end != '\0' || errno != 0 || value < 0) {
+      *error =
+          std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + epoch;
+      return false;
+    }
+    seconds = static_cast<time_t>(value);
+  }
+  struct tm utc;
+  char text[16];
+  if (gmtime_r(&seconds, &utc) == nullptr ||
+      strftime(text, sizeof(text), "%Y-%m-%d", &utc) == 0) {
+    *error = "cannot format the build date";
+    return false;
+  }
+  *date = text;
+  return true;
+}
+
+// The first "@NAME@" (capitals and underscores) in `line`, or "".
+std::string FindPlaceholder(const std::string& line) {
+  for (size_t at = line.find('@'); at != std::string::npos;
+       at = line.find('@', at + 1)) {
+    size_t end = at + 1;
+    while (
+        end < line.size() &&
+        (isupper(static_cast<unsigned char>(line[end])) || line[end] == '_')) {
+      ++end;
+    }
+    if (end > at + 1 && end < line.size() && line[end] == '@') {
+      return line.substr(at, end - at + 1);
+    }
+  }
+  return "";
+}
+
 std::string Expand(const std::string& placeholder, bool man) {
   if (placeholder == "@COMMANDS@") {
     return man ? ManRows(vorn::kCommandUsage, vorn::kCommandUsageCount, "", "")
@@ -135,12 +189,20 @@ std::string Expand(const std::string& placeholder, bool man) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 ||
+  if (argc != 5 ||
       (strcmp(argv[1], "man") != 0 && strcmp(argv[1], "bash") != 0)) {
-    fprintf(stderr, "usage: %s man|bash <template> <output>\n", argv[0]);
+    fprintf(stderr, "usage: %s man|bash <template> <output> <version>\n",
+            argv[0]);
     return 1;
   }
   bool man = strcmp(argv[1], "man") == 0;
+  const std::string version = argv[4];
+  std::string date;
+  std::string error;
+  if (!BuildDate(&date, &error)) {
+    fprintf(stderr, "vorn_cli_docs: %s\n", error.c_str());
+    return 1;
+  }
   std::ifstream in(argv[2]);
   if (!in) {
     fprintf(stderr, "vorn_cli_docs: cannot read %s\n", argv[2]);
@@ -148,8 +210,9 @@ int main(int argc, char** argv) {
   }
   std::ostringstream out;
   std::string line;
-  while (std::getline(in, line)) {
-    // A placeholder stands alone on its line (man) or anywhere in it (bash).
+  for (int number = 1; std::getline(in, line); ++number) {
+    // A table placeholder stands alone on its line (man) or anywhere in it
+    // (bash).
     for (const char* name : {"@COMMANDS@", "@STATUS_COMMANDS@", "@OPTIONS@",
                              "@UNLISTED_OPTIONS@"}) {
       size_t at = line.find(name);
@@ -157,6 +220,19 @@ int main(int argc, char** argv) {
       std::string value = Expand(name, man);
       if (man && !value.empty() && value.back() == '\n') value.pop_back();
       line.replace(at, strlen(name), value);
+    }
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string&>{"@VERSION@", version},
+          {"@DATE@", date}}) {
+      for (size_t at; (at = line.find(name)) != std::string::npos;) {
+        line.replace(at, strlen(name), value);
+      }
+    }
+    std::string unfilled = FindPlaceholder(line);
+    if (!unfilled.empty()) {
+      fprintf(stderr, "vorn_cli_docs: %s:%d: unknown placeholder %s\n", argv[2],
+              number, unfilled.c_str());
+      return 1;
     }
     out << line << '\n';
   }

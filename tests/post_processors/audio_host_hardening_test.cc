@@ -258,7 +258,7 @@ TEST_F(AudioHostHardeningTest, BarePluginNameIsFoundBesideTheHost) {
 }
 
 TEST_F(AudioHostHardeningTest, BarePluginNameIsFoundInTheInstalledFolder) {
-  const std::string tools = dir_.Path("libexec/vorn/tools");
+  const std::string tools = dir_.Path("bin");
   const std::string plugins = tools + "/" VORN_PLUGIN_DIR_FROM_HOST;
   ChildOptions mkdirs;
   mkdirs.argv = {"mkdir", "-p", tools, plugins};

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -103,6 +104,12 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
     EXPECT_EQ(Words({"--no-audio"}), Complete({"--no"}));
   }
 
+  // The value of a *-path switch completes as a file name, others not.
+  ASSERT_TRUE(WriteFile(Path("pidfile"), ""));
+  EXPECT_EQ(Words({Path("pidfile")}),
+            Complete({"--process-manager-pid-path", "=", Path("pidf")}));
+  EXPECT_EQ(Words(), Complete({"--status-timeout", "=", ""}));
+
   // A broken process.json gives no service flags.
   WriteRawProcessJson("[{\"name\": ");
   std::set<std::string> reply = Complete({"--"});
@@ -115,7 +122,9 @@ class InitScriptTest : public PackageTest {
   int RunInit(const std::string& action, const std::string& pid_file = "") {
     ChildOptions options;
     options.argv = {"sh", VORN_INIT_SCRIPT, action};
-    options.env = {{"VORN_CLI", cli()}, {"TMPDIR", dir()}};
+    options.env = {{"VORN_CLI", cli()},
+                   {"TMPDIR", dir()},
+                   {"VORN_DEFAULTS", Path("vorn.default")}};
     if (!pid_file.empty()) options.env.push_back({"VORN_PID_FILE", pid_file});
     options.cwd = "/";
     options.timeout_ms = 20000;
@@ -204,6 +213,29 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
   EXPECT_EQ(3, RunInit("status"));
   EXPECT_EQ(0, RunInit("stop", custom));
   EXPECT_EQ(3, RunInit("status", custom));
+
+  // The flags file (/etc/default/vorn) sets the pid file and start's switches.
+  ASSERT_TRUE(WriteFile(Path("vorn.default"),
+                        "VORN_PID_FILE=" + custom + "\nVORN_OPTS='--quiet'\n"));
+  ASSERT_EQ(0, RunInit("start"));
+  EXPECT_TRUE(WaitForFile(custom, 5000));
+  EXPECT_EQ(0, RunInit("status"));
+  EXPECT_EQ(0, RunInit("stop"));
+  EXPECT_EQ(3, RunInit("status"));
+  unlink(Path("vorn.default").c_str());
+
+  // Actions LSB names but the script does not implement.
+  EXPECT_EQ(3, RunInit("reload"));
+  EXPECT_EQ(3, RunInit("try-restart"));
+
+  // Removed but not purged: the script is still there, the program is not.
+  for (const auto& [action, expected] :
+       {std::pair<const char*, int>{"start", 0}, {"stop", 0}, {"status", 4}}) {
+    ChildOptions options;
+    options.argv = {"sh", VORN_INIT_SCRIPT, action};
+    options.env = {{"VORN_CLI", Path("removed/vorn_cli")}, {"TMPDIR", dir()}};
+    EXPECT_EQ(expected, RunChild(options).exit_code) << action;
+  }
 
   // A pid file whose process is gone; a process.json that refuses the start.
   ASSERT_TRUE(WriteFile(pid_file(), "999999"));
