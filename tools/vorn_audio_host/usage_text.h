@@ -16,109 +16,61 @@
 namespace audio_host {
 
 inline constexpr char kUsage[] =
-    "Usage: vorn_audio_host --input=IN.wav [--output=OUT.wav]
-    "
-    "           [--plugin=LIB.so [--config=JSON]]... [--block-frames=N]
-    "
-    "           [--volume=V | --volume-sweep=FROM:TO] [--plot=FILE.svg]
-    "
-    "           [--no-tail] [--verbose]
-    "
-    "       vorn_audio_host --generate-tone=HZ --output=OUT.wav [--seconds=S]
-    "
-    "           [--rate=R] [--channels=C] [--amplitude=A] [--format=F]
-    "
-    "
-    "
-    "Runs audio post-processor plug-ins over a WAV file, block by block, in
-    "
-    "the order given, as the media pipeline does.
-    "
-    "
-    "
+    "Usage: vorn_audio_host --input=IN.wav [--output=OUT.wav]\n"
+    "           [--plugin=LIB.so [--config=JSON]]... [--block-frames=N]\n"
+    "           [--volume=V | --volume-sweep=FROM:TO] [--plot=FILE.svg]\n"
+    "           [--no-tail] [--verbose]\n"
+    "       vorn_audio_host --generate-tone=HZ --output=OUT.wav [--seconds=S]\n"
+    "           [--rate=R] [--channels=C] [--amplitude=A] [--format=F]\n"
+    "\n"
+    "Runs audio post-processor plug-ins over a WAV file, block by block, in\n"
+    "the order given, as the media pipeline does.\n"
+    "\n"
     "  --input=PATH          audio file to process (any format libsndfile "
-    "reads)
-    "
+    "reads)\n"
     "  --output=PATH         where to write the result, in the input's "
-    "format;
-    "
+    "format;\n"
     "                        without it the result is discarded (metering "
-    "only).
-    "
-    "                        Written to a temporary file beside PATH and
-    "
-    "                        renamed over it only on success; it may not be
-    "
-    "                        the input file
-    "
-    "  --plugin=LIB          plug-in library to load (repeatable): a path,
-    "
-    "                        or a bare file name looked up beside this
-    "
-    "                        program, then in the installed plug-in folder
-    "
+    "only).\n"
+    "                        Written to a temporary file beside PATH and\n"
+    "                        renamed over it only on success; it may not be\n"
+    "                        the input file\n"
+    "  --plugin=LIB          plug-in library to load (repeatable): a path,\n"
+    "                        or a bare file name looked up beside this\n"
+    "                        program, then in the installed plug-in folder\n"
     "                        (" VORN_PLUGIN_DIR_FROM_HOST
-    " from this program's folder)
-    "
-    "  --config=JSON         configuration text of the preceding --plugin
-    "
-    "                        (default {})
-    "
+    " from this program's folder)\n"
+    "  --config=JSON         configuration text of the preceding --plugin\n"
+    "                        (default {})\n"
     "  --block-frames=N      frames per Process call, 1..1048576 (default "
-    "256);
-    "
+    "256);\n"
     "                        N times the channel count may not exceed "
-    "16777216
-    "
-    "  --volume=V            volume handed to every Process call, a finite
-    "
-    "                        number within the float range (default 1.0)
-    "
-    "  --volume-sweep=FROM:TO  the volume moves linearly from FROM to TO
-    "
-    "                        over the input, one value per block (a block
-    "
-    "                        starting at frame f of n gets
-    "
-    "                        FROM + (TO - FROM) * f / n; the tail gets TO)
-    "
-    "  --plot=FILE.svg       draw the run: per channel the input's and the
-    "
-    "                        output's RMS and peak level over 10 ms windows
-    "
-    "                        (dBFS), and the volume passed, over time
-    "
+    "16777216\n"
+    "  --volume=V            volume handed to every Process call, a finite\n"
+    "                        number within the float range (default 1.0)\n"
+    "  --volume-sweep=FROM:TO  the volume moves linearly from FROM to TO\n"
+    "                        over the input, one value per block (a block\n"
+    "                        starting at frame f of n gets\n"
+    "                        FROM + (TO - FROM) * f / n; the tail gets TO)\n"
+    "  --plot=FILE.svg       draw the run: per channel the input's and the\n"
+    "                        output's RMS and peak level over 10 ms windows\n"
+    "                        (dBFS), and the volume passed, over time\n"
     "  --no-tail             do not append the plug-ins' tail frames of "
-    "silence
-    "
-    "  --verbose             print each plug-in's status after Configure
-    "
-    "  --generate-tone=HZ    write a sine tone to --output instead (WAV)
-    "
-    "  --seconds=S           tone length (default 3)
-    "
-    "  --rate=R              tone sample rate (default 48000)
-    "
-    "  --channels=C          tone channels (default 2)
-    "
-    "  --amplitude=A         tone amplitude, linear (default 0.5)
-    "
-    "  --format=F            tone sample format: pcm16 (default) or float
-    "
-    "                        (32-bit float, as GStreamer's F32LE)
-    "
-    "  --help                print this text
-    "
-    "
-    "
-    "The plug-ins' log lines (such as the sound meter's reports) go to
-    "
-    "standard error. A plug-in that logs an ERROR while it is created or
-    "
-    "configured has refused its configuration: the run then fails and
-    "
-    "writes nothing.
-    ";
+    "silence\n"
+    "  --verbose             print each plug-in's status after Configure\n"
+    "  --generate-tone=HZ    write a sine tone to --output instead (WAV)\n"
+    "  --seconds=S           tone length (default 3)\n"
+    "  --rate=R              tone sample rate (default 48000)\n"
+    "  --channels=C          tone channels (default 2)\n"
+    "  --amplitude=A         tone amplitude, linear (default 0.5)\n"
+    "  --format=F            tone sample format: pcm16 (default) or float\n"
+    "                        (32-bit float, as GStreamer's F32LE)\n"
+    "  --help                print this text\n"
+    "\n"
+    "The plug-ins' log lines (such as the sound meter's reports) go to\n"
+    "standard error. A plug-in that logs an ERROR while it is created or\n"
+    "configured has refused its configuration: the run then fails and\n"
+    "writes nothing.\n";
 
 }  // namespace audio_host
 
