@@ -63,18 +63,18 @@ TEST_F(SlowControlTest, StaleInstanceEndingOnSigtermDelaysTheStartByAPause) {
   EXPECT_EQ(0, stale_end.exit_code);
 }
 
+// A stale instance that ignores SIGTERM gets SIGKILL after the third pass;
+// once it has gone it is cleared, and the start goes on.
 TEST_F(SlowControlTest, StaleInstanceSurvivingThreeSigtermsGetsSigkill) {
   WriteProcessJson({"--run-time-ms=0"});
   ChildProcess stale;
   ASSERT_TRUE(StartStaleInstance({"--ignore-sigterm"}, &stale));
   int64_t before = MonotonicMilliseconds();
-  ChildResult result = RunCli({"start", "vorn"});
-  EXPECT_EQ(1, result.exit_code) << result.err;
+  ChildResult result = RunCli({"start", "vorn", "--log-wrapper-path="});
+  EXPECT_EQ(0, result.exit_code) << result.err;
   EXPECT_EQ(
       4, CountLogLines(result.err, "ERROR", AnotherInstanceLine(stale.pid())));
-  EXPECT_TRUE(HasLogLine(result.err, "ERROR", kControl,
-                         "Unable to kill other process manager instances; "
-                         "exiting"));
+  EXPECT_EQ(0, CountLogLines(result.err, "ERROR", "Unable to kill"));
   std::vector<int64_t> sigterms = RecordedSigterms(Path("stale.signals"));
   ASSERT_EQ(3u, sigterms.size());
   for (size_t i = 0; i < sigterms.size(); ++i) {
@@ -86,9 +86,8 @@ TEST_F(SlowControlTest, StaleInstanceSurvivingThreeSigtermsGetsSigkill) {
   ChildResult stale_end;
   ASSERT_TRUE(stale.Wait(5000, &stale_end));
   EXPECT_EQ(SIGKILL, stale_end.term_signal);
-  // Nothing was launched.
-  EXPECT_FALSE(WaitForFile(args_file(), 0));
-  EXPECT_FALSE(HasLogLine(result.err, "INFO", "", "Run process_manager"));
+  // The manager was launched after it.
+  EXPECT_TRUE(WaitForFile(args_file(), 0));
 }
 
 TEST_F(SlowControlTest, StopOfManagerIgnoringSigtermTimesOutWithStatus10) {
