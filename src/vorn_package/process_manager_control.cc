@@ -280,12 +280,9 @@ ProcessManagerRecord ReadProcessManagerRecord(
   }
   record.status = RecordStatus::kGone;
   record.why = "the recorded process manager has ended";
-  // A manager that removes its own pid file on the way out can be read just
-  // before it removes the file and checked just after it has gone: the file
-  // then is already gone, and that is a clean stop, not a stale record.
-  if (!base::PathExists(path)) return record;
   // A zombie whose parent is a blocking start has ended, and that start is
-  // about to delete the record and reap it: no stale record either.
+  // about to delete the record and reap it: no stale record. Asked before
+  // the file is looked at again: once reaped, the record is already gone.
   if (!identity->has_value() && base::GetProcessState(pid) == 'Z') {
     *identity = LoadIdentityQuietly(context);
   }
@@ -294,6 +291,11 @@ ProcessManagerRecord ReadProcessManagerRecord(
        IsZombieOfBlockingStart(pid, **identity, info.owner_uid)) ||
       std::find(just_killed.begin(), just_killed.end(), pid) !=
           just_killed.end();
+  // A manager that removes its own pid file on the way out (or a blocking
+  // start that has just reaped it) can be read just before the file goes and
+  // checked just after: the file then is already gone, and that is a clean
+  // stop, not a stale record.
+  if (!base::PathExists(path)) return record;
   if (!ended_quietly) {
     LOG(ERROR) << "Process manager is not running: pid=" << pid;
     if (!holder.empty()) {
