@@ -28,6 +28,7 @@
 #include <string>
 
 #include "base/files/command_line.h"
+#include "base/files/process.h"
 #include "base/logging/logging.h"
 #include "fuzz/fuzz_check.h"
 #include "vorn_package/process_manager_control.h"
@@ -59,6 +60,13 @@ pid_t ReferencePid(const std::string& content) {
   }
   if (negative || value <= 0 || value > INT32_MAX) return 0;
   return static_cast<pid_t>(value);
+}
+
+// A live process that is not a zombie (0 is none).
+bool IsLive(pid_t pid) {
+  if (pid == 0 || (kill(pid, 0) != 0 && errno != EPERM)) return false;
+  const char state = base::GetProcessState(pid);
+  return state != 0 && state != 'Z';
 }
 
 void WritePidFile(const uint8_t* data, size_t size) {
@@ -98,21 +106,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const pid_t expected = size <= vorn::kPidFileMaxSize && !protected_pid
                              ? parsed_expected
                              : pid_t{0};
-  const bool alive =
-      expected != 0 && (kill(expected, 0) == 0 || errno == EPERM);
-
-  // Without process.json a live record is kept, unidentified.
+  // Without process.json a live record is kept, unidentified. A process
+  // that starts or ends (or becomes a zombie) while it is read may count
+  // either way.
   using vorn::RecordStatus;
+  const bool alive_before = IsLive(expected);
   WritePidFile(data, size);
   std::optional<vorn::PackageIdentity> unread;
   vorn::ProcessManagerRecord record =
       vorn::ReadProcessManagerRecord(g_context, true, &unread);
-  const RecordStatus expected_status =
-      expected == 0 ? RecordStatus::kInvalid
-                    : (alive ? RecordStatus::kUnknown : RecordStatus::kGone);
-  Check(record.status == expected_status);
+  const bool alive_after = IsLive(expected);
+  if (expected == 0) {
+    Check(record.status == RecordStatus::kInvalid);
+  } else if (alive_before == alive_after) {
+    Check(record.status ==
+          (alive_before ? RecordStatus::kUnknown : RecordStatus::kGone));
+    // process.json is looked for only to identify a live process.
+    Check(!unread.has_value() || alive_before);
+  } else {
+    Check(record.status == RecordStatus::kUnknown ||
+          record.status == RecordStatus::kGone);
+  }
   Check(!record.process.IsValid());
-  Check(unread.has_value() == alive);
 
   // A process manager no live process is: a valid record is stale.
   WritePidFile(data, size);
@@ -124,9 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nobody.manager_program = nobody.manager->executable;
   nobody.log_wrapper = vorn::DescribeProgramFile("/nonexistent/no-wrapper");
   std::optional<vorn::PackageIdentity> known = nobody;
-  Check(vorn::ReadProcessManagerPid(g_context, false, &known) == 0);
+  vorn::ProcessManagerRecord stale =
+      vorn::ReadProcessManagerRecord(g_context, false, &known);
+  Check(stale.status != RecordStatus::kRunning);
+  // Kept only when it is no record, or names a process that cannot be
+  // examined even by root (some of init's threads).
   struct stat info;
   const bool kept = stat(g_path.c_str(), &info) == 0;
-  Check(kept == (expected == 0));
+  Check(kept == (expected == 0 || stale.status == RecordStatus::kUnknown));
   return 0;
 }
