@@ -557,6 +557,10 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
       ASSERT_EQ(0, chmod(dir().c_str(), 0755));
     }
     for (const Form& form : kForms) {
+      // The exec'ed manager is known only as the child of a blocking start,
+      // whose program an emulator that no binfmt entry names hides (the
+      // cross build's qemu-user).
+      if (form.program == exec_script && UnderEmulator()) continue;
       SCOPED_TRACE(form.program +
                    (form.forking_wrapper ? ", forking wrapper" : "") +
                    (form.no_pidfd ? ", no pidfd" : "") +
