@@ -541,15 +541,18 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
   for (const std::string& file : {script, exec_script}) {
     ASSERT_EQ(0, chmod(file.c_str(), 0755));
   }
+  // `by_its_start`: the recorded process is known only as the child of the
+  // blocking start (the later commands are not given the wrapper's path).
   struct Form {
     std::string program;
     bool forking_wrapper;
     bool no_pidfd;
+    bool by_its_start;
   };
-  const Form kForms[] = {{link, false, false},
-                         {script, false, true},
-                         {exec_script, false, false},
-                         {manager(), true, false}};
+  const Form kForms[] = {{link, false, false, false},
+                         {script, false, true, false},
+                         {exec_script, false, false, true},
+                         {manager(), true, false, true}};
   for (int uid : {-1, 65534}) {
     if (uid >= 0) {
       if (geteuid() != 0) continue;
@@ -557,10 +560,9 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
       ASSERT_EQ(0, chmod(dir().c_str(), 0755));
     }
     for (const Form& form : kForms) {
-      // The exec'ed manager is known only as the child of a blocking start,
-      // whose program an emulator that no binfmt entry names hides (the
-      // cross build's qemu-user).
-      if (form.program == exec_script && UnderEmulator()) continue;
+      // An emulator that no binfmt entry names (the cross build's qemu-user)
+      // hides the blocking start's program.
+      if (form.by_its_start && UnderEmulator()) continue;
       SCOPED_TRACE(form.program +
                    (form.forking_wrapper ? ", forking wrapper" : "") +
                    (form.no_pidfd ? ", no pidfd" : "") +
