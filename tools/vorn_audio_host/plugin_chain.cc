@@ -11,10 +11,7 @@
 
 #include "base/logging/eintr.h"
 #include "vorn_audio_host/output_file.h"
-
-#ifndef VORN_PLUGIN_DIR_FROM_HOST
-#define VORN_PLUGIN_DIR_FROM_HOST "../../../lib/vorn"
-#endif
+#include "vorn_audio_host/usage_text.h"  // VORN_PLUGIN_DIR_FROM_HOST
 
 namespace audio_host {
 
