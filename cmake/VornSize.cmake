@@ -20,9 +20,15 @@ set(CMAKE_INTERPROCEDURAL_OPTIMIZATION OFF)
 # after both, so a distribution build that adds its own -O2 to
 # CMAKE_CXX_FLAGS (dpkg-buildflags) still gets this choice, for every build
 # type, "None" included.
+#
+# The speed files also start every function on a 64-byte line, so a Process
+# loop's speed does not depend on where the link happens to place it: with
+# identical instructions, a 16-byte shift of the delay line's loop made it
+# 20% slower on x86, which any unrelated change (or the hardening flags of a
+# package build) could bring or take away.
 set(vorn_optimised "$<NOT:$<CONFIG:Debug>>")
 set(VORN_COLD_CODE_OPTIONS "$<${vorn_optimised}:-Os>")
-set(VORN_HOT_CODE_OPTIONS "$<${vorn_optimised}:-O3>")
+set(VORN_HOT_CODE_OPTIONS "$<${vorn_optimised}:-O3;-falign-functions=64>")
 
 # vorn_hot_sources(file ...): compile these files of the current folder for
 # speed. For files that hold an audio Process path; keeps any per-file
