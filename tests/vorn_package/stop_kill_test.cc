@@ -591,7 +591,13 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
                          .exit_code);
         ChildResult result = RunChild(as_user(CliOptions({command, "vorn"})));
         EXPECT_EQ(0, result.exit_code) << command << ": " << result.err;
-        EXPECT_EQ(0, CountLogLines(result.err, "ERROR", "")) << result.err;
+        // Under the emulator the blocking start is not recognised either, so
+        // a poll that finds the manager ended but not yet reaped by it may
+        // report the record as stale; nothing else may be an error.
+        const int stale = UnderEmulator() ? CountLogLines(result.err, "ERROR",
+                                                          "is not running")
+                                          : 0;
+        EXPECT_EQ(stale, CountLogLines(result.err, "ERROR", "")) << result.err;
         ChildResult end;
         EXPECT_TRUE(start.Wait(20000, &end)) << command;
         EXPECT_FALSE(IsAlive(recorded)) << command;
