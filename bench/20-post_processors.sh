@@ -49,7 +49,7 @@ echo "== audio post-processors (256-frame stereo blocks, 48000 Hz;" \
 "$bench" --benchmark_format=csv --benchmark_min_time=0.05 \
   --benchmark_repetitions="$repetitions" \
   --benchmark_enable_random_interleaving=true 2>/dev/null |
-  awk -F, -v memcpy_bits="$(memcpy_bits)" '
+  awk -F, -v memcpy_bits="$(memcpy_bits)" "$(cat "$(dirname "$0")/stats.awk")"'
     # Columns: name, iterations, real_time, cpu_time, time_unit,
     # bytes_per_second, items_per_second, label, error_occurred,
     # error_message, vector_bits. Aggregate rows (_mean, ...) are skipped:
@@ -61,15 +61,12 @@ echo "== audio post-processors (256-frame stereo blocks, 48000 Hz;" \
       ns[$1, ++count[$1]] = 1e9 / $7
       bits[$1] = $11
     }
-    function median(name,   n, i, j, t, v) {
+    function median(name,   n, i, v) {
       n = count[name]
       for (i = 1; i <= n; ++i) v[i] = ns[name, i]
-      for (i = 2; i <= n; ++i)
-        for (j = i; j > 1 && v[j - 1] > v[j]; --j) {
-          t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
-        }
+      sort_values(v, n)
       low[name] = v[1]; high[name] = v[n]
-      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      return quantile(v, n, 0.5)
     }
     END {
       if (!("BM_Memcpy" in count)) { print "(no memcpy row)"; exit 1 }

@@ -56,7 +56,7 @@ done >"$tmp/runs.csv"
 
 echo "== plug-ins hardened (package build flags) against plain Release" \
   "(CPU time, $rounds rounds of 3 runs a side, alternating)"
-awk -F, '
+awk -F, "$(cat bench/stats.awk)"'
   # Columns: round, side, then the benchmark CSV: name, iterations,
   # real_time, cpu_time, time_unit, bytes_per_second, items_per_second, ...
   {
@@ -68,26 +68,16 @@ awk -F, '
     one[$3, $1, $2, ++n_one[$3, $1, $2]] = t
     if ($1 > last) last = $1
   }
-  # sort(a, n): a[1..n] in ascending order.
-  function sort(a, n,   i, j, t) {
-    for (i = 2; i <= n; ++i)
-      for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  }
-  # quantile(a, n, q): a[1..n] sorted; linear between neighbours.
-  function quantile(a, n, q,   h, l) {
-    h = 1 + (n - 1) * q; l = int(h)
-    return l >= n ? a[n] : a[l] + (h - l) * (a[l + 1] - a[l])
-  }
   function side_median(k, round, side,   v, i, n) {
     n = n_one[k, round, side]
     for (i = 1; i <= n; ++i) v[i] = one[k, round, side, i]
-    sort(v, n)
+    sort_values(v, n)
     return quantile(v, n, 0.5)
   }
   function overall(k, side,   v, i, n) {
     n = n_all[k, side]
     for (i = 1; i <= n; ++i) v[i] = all[k, side, i]
-    sort(v, n)
+    sort_values(v, n)
     return quantile(v, n, 0.5)
   }
   END {
@@ -102,7 +92,7 @@ awk -F, '
         if (n_one[k, round, "plain"] && n_one[k, round, "hardened"])
           r[++n] = side_median(k, round, "plain") / side_median(k, round, "hardened")
       if (n == 0) continue
-      sort(r, n)
+      sort_values(r, n)
       printf "%-24s %10.4f %10.4f %7.2fx %8.2fx-%.2fx\n", substr(k, 4),
         overall(k, "plain"), overall(k, "hardened"), quantile(r, n, 0.5),
         quantile(r, n, 0.25), quantile(r, n, 0.75)
