@@ -15,34 +15,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text,
-                         std::string* error) {
-  std::string temp = DirName(path) + "/." + BaseName(path) + ".XXXXXX";
-  base::ScopedFd fd(mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd.valid()) {
-    *error = "cannot write " + path + ": " + ErrnoText(errno);
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd.get(), 0666 & ~mask);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = base::RetryOnEintr([&] {
-      return write(fd.get(), text.data() + done, text.size() - done);
-    });
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (done < text.size() || !fd.Close() ||
-      rename(temp.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + ErrnoText(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::string DirName(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

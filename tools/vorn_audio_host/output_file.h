@@ -18,12 +18,6 @@ std::string DirName(const std::string& path);
 // The part of `path` after its last "/".
 std::string BaseName(const std::string& path);
 
-// Writes `text` to a temporary file beside `path` and renames it over
-// `path`, so a reader never sees a partial file. Returns false with *error
-// set; `path` is then left as it was.
-bool WriteFileAtomically(const std::string& path, const std::string& text,
-                         std::string* error);
-
 // Where the result goes. A regular file, new or existing, is written to a
 // temporary file in the same folder and renamed over the destination only by
 // Commit, so a failed run leaves what was there before; a symbolic link keeps

@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "base/files/file_util.h"
 #include "base/logging/eintr.h"
 #include "vorn_audio_host/output_file.h"
 #include "vorn_audio_host/usage_text.h"  // VORN_PLUGIN_DIR_FROM_HOST
@@ -53,16 +54,6 @@ std::string FindPlugin(const std::string& name, std::string* error) {
   return "";
 }
 
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = base::RetryOnEintr(
-        [&] { return write(fd, text.data() + done, text.size() - done); });
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 // Runs `call` with standard error (descriptor 2) sent to a temporary file,
 // then copies what was written there to the real standard error and returns
 // it. When no temporary file can be had, runs `call` as it is and returns "".
@@ -89,7 +80,7 @@ std::string CaptureStderr(const std::function<void()>& call) {
     offset += n;
   }
   std::fclose(temp);
-  WriteAll(STDERR_FILENO, text);
+  base::WriteFileDescriptor(STDERR_FILENO, text.data(), text.size());
   return text;
 }
 

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
 #include "base/logging/string_number.h"
 #include "post_processors/audio_post_processor2.h"
 #include "vorn_audio_host/input_file.h"
@@ -280,6 +283,9 @@ struct Run {
   Output out;
   std::vector<LoadedPlugin> plugins;
   std::unique_ptr<LevelRecorder> levels;  // null without --plot
+  // The silence run after the input (none with --no-tail): delays in series
+  // add up, and that much lets the last input out.
+  int64_t tail_frames = 0;
 
   bool Load(std::string* error);
   bool Process(std::string* error);
@@ -363,18 +369,19 @@ bool Run::Load(std::string* error) {
       !out.Open(options.output, &in.identity, in.info, error)) {
     return false;
   }
-  int64_t tail = 0;
   for (const PluginRequest& request : options.plugins) {
     if (!audio_host::LoadPlugin(request, in.info.channels, in.info.samplerate,
                                 options.verbose, &plugins, error)) {
       return false;
     }
-    tail += plugins.back().processor->Status()->tail_frames;
+    if (options.tail) {
+      tail_frames += plugins.back().processor->Status()->tail_frames;
+    }
   }
   if (!options.plot.empty()) {
     levels = std::make_unique<LevelRecorder>(
         in.info.channels, in.info.samplerate,
-        std::max<int64_t>(in.info.frames, 0) + tail);
+        std::max<int64_t>(in.info.frames, 0) + tail_frames);
   }
   return true;
 }
@@ -382,13 +389,7 @@ bool Run::Load(std::string* error) {
 bool Run::Process(std::string* error) {
   const int64_t channels = in.info.channels;
   const int64_t block_frames = options.block_frames;
-  // Delays in series add up: that much silence lets the last input out.
-  int64_t tail = 0;
-  if (options.tail) {
-    for (const LoadedPlugin& p : plugins) {
-      tail += p.processor->Status()->tail_frames;
-    }
-  }
+  int64_t tail = tail_frames;
   // The file is read and written in chunks of whole blocks (libsndfile's
   // per-call cost dominates at small block sizes), and each chunk is handed
   // to the plug-ins block by block. Block boundaries stay where reading one
@@ -455,7 +456,15 @@ bool Run::Finish(std::string* error) {
   if (levels) {
     levels->Finish();
     const std::string svg = audio_host::PlotSvg(*levels, TitleLines());
-    if (!audio_host::WriteFileAtomically(options.plot, svg, error)) {
+    // Written beside the destination and renamed over it: a reader never
+    // sees a partial picture, and a failed write leaves the old one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (base::WriteFileByRename(base::FilePath(options.plot), svg.data(),
+                                static_cast<int>(svg.size()),
+                                0666 & ~mask) < 0) {
+      *error =
+          "cannot write " + options.plot + ": " + audio_host::ErrnoText(errno);
       return false;
     }
   }
