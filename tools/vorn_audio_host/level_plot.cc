@@ -32,21 +32,28 @@ constexpr double kTimeSteps[] = {
 // One trace of a channel panel: which side of the chain, what measure, and
 // how it is drawn.
 struct TraceStyle {
-  const char* side;     // "in" or "out"
-  const char* measure;  // "rms" or "peak"
+  bool input;           // else the output
+  bool rms;             // else the peak
+  const char* side;     // "in" or "out", for the trace's id
+  const char* measure;  // "rms" or "peak", for the trace's id
   const char* label;    // legend text
   const char* colour;
   const char* width;
 };
 constexpr TraceStyle kTraces[] = {
-    {"in", "peak", "input peak", "#9ecae1", "1"},
-    {"out", "peak", "output peak", "#fdae6b", "1"},
-    {"in", "rms", "input RMS", "#1f5fa8", "1.8"},
-    {"out", "rms", "output RMS", "#d9480f", "1.8"},
+    {true, false, "in", "peak", "input peak", "#9ecae1", "1"},
+    {false, false, "out", "peak", "output peak", "#fdae6b", "1"},
+    {true, true, "in", "rms", "input RMS", "#1f5fa8", "1.8"},
+    {false, true, "out", "rms", "output RMS", "#d9480f", "1.8"},
 };
 constexpr const char* kVolumeColour = "#2b8a3e";
 // The most floats a LevelMeter reserves up front.
 constexpr int64_t kMaxReserved = int64_t{1} << 23;
+
+// The windows that `expected_frames` fill, the last one partly.
+int64_t ExpectedWindows(int64_t expected_frames, int64_t window_frames) {
+  return expected_frames / window_frames + 1;
+}
 
 void Append(std::string* out, const char* format, double value) {
   char text[48];
@@ -92,7 +99,7 @@ void Text(std::string* svg, double x, double y, const char* anchor,
 }
 
 void Line(std::string* svg, double x1, double y1, double x2, double y2,
-          const char* colour) {
+          const char* colour, const char* extra = "") {
   *svg += "<line x1=\"";
   Append(svg, "%.1f", x1);
   *svg += "\" y1=\"";
@@ -103,7 +110,9 @@ void Line(std::string* svg, double x1, double y1, double x2, double y2,
   Append(svg, "%.1f", y2);
   *svg += "\" stroke=\"";
   *svg += colour;
-  *svg += "\"/>\n";
+  *svg += "\"";
+  *svg += extra;
+  *svg += "/>\n";
 }
 
 std::string Number(const char* format, double value) {
@@ -188,7 +197,7 @@ void LevelTrace(std::string* svg, const LevelMeter& meter, int32_t channel,
       svg,
       "ch" + std::to_string(channel) + "-" + style.side + "-" + style.measure,
       style.colour, style.width);
-  const bool rms = style.measure[0] == 'r';
+  const bool rms = style.rms;
   const int64_t windows = meter.windows();
   for (int64_t first = 0; first < windows; first += group) {
     const int64_t end = std::min(first + group, windows);
@@ -210,18 +219,13 @@ void LevelTrace(std::string* svg, const LevelMeter& meter, int32_t channel,
 void Legend(std::string* svg, double top) {
   double x = kLeft;
   const double y = top + kLegendHeight / 2;
-  for (const TraceStyle& style : kTraces) {
-    *svg += "<line x1=\"" + Number("%.1f", x) + "\" y1=\"" + Number("%.1f", y) +
-            "\" x2=\"" + Number("%.1f", x + 24) + "\" y2=\"" +
-            Number("%.1f", y) + "\" stroke=\"" + style.colour +
-            "\" stroke-width=\"3\"/>\n";
-    Text(svg, x + 30, y + 4, "start", style.label);
+  auto entry = [&](const char* colour, const char* label) {
+    Line(svg, x, y, x + 24, y, colour, " stroke-width=\"3\"");
+    Text(svg, x + 30, y + 4, "start", label);
     x += 140;
-  }
-  *svg += "<line x1=\"" + Number("%.1f", x) + "\" y1=\"" + Number("%.1f", y) +
-          "\" x2=\"" + Number("%.1f", x + 24) + "\" y2=\"" + Number("%.1f", y) +
-          "\" stroke=\"" + kVolumeColour + "\" stroke-width=\"3\"/>\n";
-  Text(svg, x + 30, y + 4, "start", "stream volume");
+  };
+  for (const TraceStyle& style : kTraces) entry(style.colour, style.label);
+  entry(kVolumeColour, "stream volume");
 }
 
 }  // namespace
@@ -234,9 +238,9 @@ LevelMeter::LevelMeter(int32_t channels, int64_t window_frames,
       peaks_(static_cast<size_t>(channels), 0.0f) {
   // A header may claim more frames than the file holds: past kMaxReserved
   // floats (32 MiB) the record grows as the windows come.
-  const int64_t windows = expected_frames / window_frames + 1;
-  levels_.reserve(static_cast<size_t>(
-      std::min<int64_t>(windows * channels * 2, kMaxReserved)));
+  levels_.reserve(static_cast<size_t>(std::min<int64_t>(
+      ExpectedWindows(expected_frames, window_frames) * channels * 2,
+      kMaxReserved)));
 }
 
 void LevelMeter::Add(const float* data, int64_t frames) {
@@ -285,7 +289,7 @@ LevelRecorder::LevelRecorder(int32_t channels, int32_t rate,
              expected_frames),
       output_(channels, input_.window_frames(), expected_frames) {
   volumes_.reserve(static_cast<size_t>(std::min<int64_t>(
-      expected_frames / input_.window_frames() + 1, kMaxReserved)));
+      ExpectedWindows(expected_frames, input_.window_frames()), kMaxReserved)));
 }
 
 void LevelRecorder::Output(const float* data, int64_t frames, float volume) {
@@ -370,8 +374,8 @@ std::string PlotSvg(const LevelRecorder& levels,
               "channel " + std::to_string(c) + " level (dBFS)", kLevelStepDb,
               "%.0f", time_step, duration);
     for (const TraceStyle& style : kTraces) {
-      LevelTrace(&svg, style.side[0] == 'i' ? levels.input() : levels.output(),
-                 c, style, group, panel, seconds_per_window, duration);
+      LevelTrace(&svg, style.input ? levels.input() : levels.output(), c, style,
+                 group, panel, seconds_per_window, duration);
     }
     svg += "</g>\n";
   }
