@@ -219,29 +219,31 @@ void SeeThroughEmulator(const std::vector<BinfmtInterpreter>& interpreters,
 FactsStatus ReadProcessFacts(pid_t pid, ProcessFacts* facts) {
   *facts = ProcessFacts();
   facts->pid = pid;
-  char state = base::GetProcessState(pid);
-  if (state == 0 || state == 'Z' ||
-      !base::GetProcessParent(pid, &facts->parent) ||
+  char state = 0;
+  if (!base::GetProcessParent(pid, &facts->parent, &state) || state == 'Z' ||
       !base::GetProcessUids(pid, &facts->real_uid, &facts->effective_uid)) {
     return FactsStatus::kGone;
   }
   // The exe link and the namespace are shown only to those who may trace the
   // process; a kernel thread has no exe at all (and is nobody's instance).
-  base::FileId own;
   base::FileId space;
   if (!base::GetProcessPidNamespace(pid, &space)) {
     return errno == EACCES || errno == EPERM ? FactsStatus::kHidden
                                              : FactsStatus::kGone;
   }
-  facts->in_own_namespace =
-      base::GetProcessPidNamespace(0, &own) && own == space;
+  // Read once: a process's own PID namespace never changes.
+  static const std::optional<base::FileId> own_space = [] {
+    base::FileId own;
+    return base::GetProcessPidNamespace(0, &own)
+               ? std::optional<base::FileId>(own)
+               : std::nullopt;
+  }();
+  facts->in_own_namespace = own_space && *own_space == space;
   if (!base::GetProcessExecutablePath(pid, &facts->executable_path) &&
       (errno == EACCES || errno == EPERM)) {
     return FactsStatus::kHidden;
   }
-  if (!base::GetProcessExecutableFileId(pid, &facts->executable)) {
-    facts->executable = base::FileId();
-  }
+  base::GetProcessExecutableFileId(pid, &facts->executable);
   base::GetProcessCommandLine(pid, &facts->args);
   // Read once: registrations do not change under a running vorn_cli.
   static const std::vector<BinfmtInterpreter> interpreters =
@@ -268,8 +270,8 @@ bool IsZombieOfBlockingStart(pid_t pid, const PackageIdentity& identity,
                              uid_t record_owner) {
   ProcessFacts zombie;
   zombie.pid = pid;
-  return base::GetProcessState(pid) == 'Z' &&
-         base::GetProcessParent(pid, &zombie.parent) &&
+  char state = 0;
+  return base::GetProcessParent(pid, &zombie.parent, &state) && state == 'Z' &&
          IsChildOfBlockingStart(zombie, identity, record_owner);
 }
 

@@ -374,8 +374,8 @@ int StartProcessManager(const PackageContext& context, bool detached) {
   // there its pid stays the manager's (a zombie at the end), never another
   // process's, and a stop waiting on it sees the manager end, not a stale
   // record.
-  const bool record_deleted = !detached && child.WaitForExitWithoutReaping() &&
-                              (DeleteProcessManagerPidFile(context), true);
+  const bool record_deleted = !detached && child.WaitForExitWithoutReaping();
+  if (record_deleted) DeleteProcessManagerPidFile(context);
   int exit_code = 0;
   bool got_exit_code = false;
   if (!child.WaitForProcessExit(&exit_code, &got_exit_code) || !got_exit_code) {

@@ -183,10 +183,11 @@ char GetProcessState(pid_t pid) {
   return ReadStatRecord(pid, &record) ? record.state : 0;
 }
 
-bool GetProcessParent(pid_t pid, pid_t* parent) {
+bool GetProcessParent(pid_t pid, pid_t* parent, char* state) {
   StatRecord record;
   if (!ReadStatRecord(pid, &record)) return false;
   *parent = record.ppid;
+  if (state) *state = record.state;
   return true;
 }
 

@@ -105,8 +105,9 @@ bool GetProcessCommandLine(pid_t pid, std::vector<std::string>* args);
 // process is gone or its record cannot be read.
 char GetProcessState(pid_t pid);
 
-// The parent process id from /proc/<pid>/stat; false when it cannot be read.
-bool GetProcessParent(pid_t pid, pid_t* parent);
+// The parent process id from /proc/<pid>/stat, and with `state` its run
+// state letter from the same reading; false when it cannot be read.
+bool GetProcessParent(pid_t pid, pid_t* parent, char* state = nullptr);
 
 // The real and effective user ids from /proc/<pid>/status; false when they
 // cannot be read (the process is gone).
