@@ -28,8 +28,12 @@ if ! command -v dpkg-buildflags >/dev/null; then
 fi
 eval "$(make -s -f debian/rules vorn-buildflags)"
 # CMake reads no CPPFLAGS; debhelper's cmake build folds them in the same way.
-CXXFLAGS="$CPPFLAGS $CXXFLAGS" CFLAGS="$CPPFLAGS $CFLAGS" LDFLAGS="$LDFLAGS" \
-  cmake --preset release -B "$hardened" >/dev/null
+# Given as cache values, so that a build folder made earlier takes today's
+# flags too (the environment is read only when a cache is first made).
+cmake --preset release -B "$hardened" \
+  -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build "$hardened" --target post_processors_bench >/dev/null
 
 tmp="$(mktemp -d)"

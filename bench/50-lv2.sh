@@ -34,15 +34,13 @@ done >"$tmp/times"
 
 echo "== LV2 plug-ins against eg-amp in one lv2bench run ($frames frames," \
      "median of $repetitions runs)"
-awk '
+awk "$(cat "$(dirname "$0")/stats.awk")"'
   function channels(uri) { return uri ~ /stereo$/ ? 2 : 1 }
   function short(uri) { sub(/^.*[:\/]/, "", uri); return uri }
-  function median(list, n,    i, j, t, a) {
+  function median(list, n,    a) {
     split(list, a, " ")
-    for (i = 1; i <= n; ++i)
-      for (j = i + 1; j <= n; ++j)
-        if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    sort_values(a, n)
+    return quantile(a, n, 0.5)
   }
   # run block samples seconds uri
   { ns = $4 * 1e9 / ($3 * channels($5)); key = $2 " " $5
