@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # The machine the figures below come from, so that each can be traced to it:
 # the CPU model, its cores, the vector extensions the kernel reports, and
 # the constant-gain kernel the plug-ins pick here at load time. The governor

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # JSON rows: parse and compact-write throughput against RapidJSON's DOM and
 # nlohmann::json on the shared documents, and our bytes allocated per parse.
 set -euo pipefail

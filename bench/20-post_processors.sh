@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Plug-in rows: each processor against memcpy of the same 256-frame stereo
 # buffer, then vorn_audio_host against sox on the same jobs over a ten-minute
 # stereo 48 kHz file made here in a temporary directory.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Plug-in rows, hardened against plain: the processor benchmarks of
 # bench/post_processors_bench.cc built twice from the same tree, once as the
 # Release build of scripts/bench and once with the compile and link flags of

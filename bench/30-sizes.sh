@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Stripped sizes of what the device package ships, vorn_cli and the three
 # plug-ins, on every cross target of cmake/cross-architectures side by side,
 # each as a fraction of its ceiling (cmake/size-ceilings, the limit that

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # vorn_cli start-up: wall-clock time of `vorn_cli --version` and of an
 # unknown command (usage text, log line) against a trivial C program, timed
 # by hyperfine (warm-up, then the median and spread of many runs).

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # LV2 rows: the vorn.lv2 plug-ins measured side by side with the LV2 example
 # amplifier (eg-amp, from Debian's lv2-examples) in one lv2bench run per
 # repetition, at blocks of 64 and 256 frames, each plug-in at its default

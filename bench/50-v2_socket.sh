@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Framed-socket row: messages per second through V2Socket (send, frame,
 # read, parse, over the event loop) against a plain write/read loop moving
 # the same framed bytes, for 64-byte and 4 KiB payloads. Each benchmark

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Status rows, each measured side by side in this run:
 #   - wall time of `vorn_cli status` against a live vorn_shell_sim, against
 #     `vorn_cli --version` (goal: at most 1.5x);

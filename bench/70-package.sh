@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Package control rows, measured in this run:
 #  1. A full cycle of `vorn_cli start vorn async` + `vorn_cli stop vorn` on
 #     the process manager stand-in, against start-stop-daemon doing the same

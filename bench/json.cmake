@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # JSON parse and write throughput against RapidJSON's DOM and nlohmann::json.
 # Both peers are header-only and used by this benchmark alone.
 find_package(RapidJSON CONFIG QUIET)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Parse and compact-write throughput of the JSON reader and writer on three
 // documents of ../shared/bench-data/json (or $VORN_BENCH_DATA/json), measured
 // in the same run against RapidJSON's DOM and nlohmann::json. Also counts the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Throughput of each processor on 256-frame stereo blocks at 48000, with
 // memcpy of the same buffer as the yardstick.
 //

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Order statistics for the bench/*.sh sections' awk programs, which put this
 # file's text in front of their own: awk "$(cat bench/stats.awk)"'...'.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // One status request round trip in process: VornStatusService::SendRequest
 // of {"type":"GET_STATUS"} until its answer is back, against a raw blocking
 // socket ping-pong of the same request frame in plain system calls. Both

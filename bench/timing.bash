@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Whole-process timings with hyperfine, for the bench/*.sh sections (sourced,
 # not a section itself). Every figure is a median over many runs after a
 # warm-up, with its spread, taken from hyperfine's JSON export.

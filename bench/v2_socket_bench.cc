@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Messages per second through V2Socket over a connected pair of Unix stream
 // sockets (one V2Socket sends, another receives and parses, both on one
 // event loop), against a plain loop that moves the same framed bytes with

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Programs that the build runs (generators of documentation) must run on the
 # build machine. A native build uses the target itself; a cross build
 # compiles the same sources with the build machine's compiler, so that it

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # The install layout, the one source of what the Debian packages hold
 # (debian/rules runs these rules through dh_auto_install; debian/*.install
 # only sorts the staged files into packages by component).

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # What integrators of the plug-ins get beside the device package, in the
 # install component "lv2" (Debian package vorn-lv2, built where the LV2
 # headers are):

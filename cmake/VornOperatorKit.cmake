@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # What an operator of the device gets beside the program, all in the install
 # component "runtime" (the device package vorn):
 #   share/man/man1/vorn_cli.1.gz       the manual page, made by vorn_cli_docs

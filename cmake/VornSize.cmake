@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Small release binaries.
 #
 # Every function and object in its own section so the linker can drop what

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # libsndfile, found once for the whole build: the audio host reads and writes
 # WAV files with it, and the host's end-to-end test writes its inputs and reads
 # its outputs. Defines the imported target PkgConfig::SNDFILE, global so that

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # vorn_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...]
 #               [TIMEOUT s] [RUNNER command ...])
 # Builds one GoogleTest program and registers it with CTest. Cases that take

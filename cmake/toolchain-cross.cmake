@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Cross toolchain for the targets listed in cmake/cross-architectures (Debian's
 # <triplet>-gcc from crossbuild-essential-<arch>).
 #

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The command line as vorn_cli reads it, from arbitrary bytes: the input,
 // split at NUL bytes, is an argument vector. It is parsed into a
 // ParsedCommandLine, written back with CommandLineText, checked against the

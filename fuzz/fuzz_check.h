@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // What every fuzz target needs besides its input: a check that stops the run
 // at once (a trap, which libFuzzer reports with the input and the replay
 // tests report as a crash), and a way to keep the code's log lines, expected

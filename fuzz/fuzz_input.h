@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // FuzzInput: takes typed values off the front of a fuzzer's input, so that
 // one byte string drives a whole sequence of calls. Every Take returns a
 // value even when the input has run out (zeros, empty texts), so a target

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Feeds arbitrary bytes to the JSON reader under every option set. Whatever
 // parses must write and read back to an equal tree, in compact and pretty
 // form; any difference traps.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The process manager's pid file as the stop and start commands read it:
 // the input is the file's content, written to the path the
 // "process-manager-pid-path" switch names, then read with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Drives one plug-in the way a careless host might: the factory with a
 // configuration text and any channel count, then Configure, Process,
 // Reconfigure and the notifications in any order, with any sample rate,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // process.json as vorn_cli reads it: the input is the file's text. It goes
 // through ParseProcessConfigs (which expands every command, "dirs" and
 // "sockets" element with ExpandPathVariables), then ExpandPathVariables on

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Runs a fuzz target's entry point over files, without libFuzzer: the seed
 // corpus and the saved crash inputs of each target are replayed this way by
 // the test suite (under every build, the sanitizer and armhf ones included),

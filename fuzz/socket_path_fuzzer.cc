@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The socket-path file that vorn_shell leaves for vorn_cli: the input is the
 // file's content, written to a temporary file that the
 // "vorn-cli-socket-file-path" switch names, then read with ReadSocketPath.

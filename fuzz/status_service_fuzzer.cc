@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The status service's answer matching: while a blocking request waits, the
 // receiver's messages arrive in OnMessage with arbitrary payloads and request
 // ids. The input is the awaited request id, then the payloads (split at NUL

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The status socket's receiving side as V2Socket runs it: the input is the
 // byte stream a peer sends, fed through a fake stream socket in random chunk
 // sizes, each read completing at once or later on the event loop, and ending

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # vorn_cli's own texts on a demo package: vorn_cli with the example
 # process.json beside it, so the usage text lists the services' switches.
 set -uo pipefail

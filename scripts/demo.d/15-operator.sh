@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # The operator's side: the head of the manual page made from the usage
 # tables, and bash completing a switch of vorn_cli and one of a service of
 # the example process.json (the demo package of 10-cli.sh).

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # LV2: the same processors in a standard Linux audio host. lv2ls finds the
 # vorn.lv2 bundle of the build, lv2info shows the governor's controls, and
 # lv2apply (lilv's command-line host) runs the governor over the demo tone,

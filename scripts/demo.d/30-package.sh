@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # Starting, stopping and killing a package: vorn_cli with the example
 # process.json beside it, and the process manager stand-in in the place of
 # the package's process manager (vorn_shell and first_boot_setup are copies

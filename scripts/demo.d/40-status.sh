@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 The vorn authors
 # The status queries against a running package. The demo package's process
 # manager stand-in starts the receiver stand-in vorn_shell_sim as its
 # service; vorn_cli status, status get_app_config and status discovery then

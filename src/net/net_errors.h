@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // NetError: the result of every socket operation, a signed 32-bit integer.
 // OK (0) is success; for reads and writes a non-negative value is a byte
 // count. ERR_IO_PENDING (-1) means the operation goes on and completes later

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // SocketPosix: one non-blocking Unix-domain stream socket descriptor with
 // connect, read, write and close, completing through the current thread's
 // I/O event loop (MessagePumpLibevent watches) when the descriptor is not

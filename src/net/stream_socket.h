@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // StreamSocket: a connected, non-blocking byte stream as the framed socket
 // sees it. Every operation either completes at once or returns
 // ERR_IO_PENDING and completes later through its callback, on the event

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The socket address of a Unix-domain stream socket path, built in a
 // 128-byte storage: the 2-byte family AF_UNIX, then the path (for the
 // abstract namespace after one extra zero byte), zeros for the rest. The

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // UnixDomainClientSocket: the client end of a Unix-domain stream socket,
 // connected without blocking and then read and written as a StreamSocket.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The audio post-processor plug-in contract: the interface that the media
 // pipeline drives, its two records, and the factory that each plug-in library
 // exports with C linkage.

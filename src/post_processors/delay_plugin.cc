@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The one export of libvorn_delay_2.0: the factory the host calls. Ownership
 // of the processor passes to the host, which deletes it through the
 // interface.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "post_processors/delay_post_processor.h"
 
 #include <algorithm>

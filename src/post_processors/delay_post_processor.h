@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // DelayPostProcessor: delays each channel of an interleaved stream by its own
 // fixed time. "delay_us" lists one delay per channel in microseconds; each
 // Configure turns them into whole frames (halves rounded away from zero) and

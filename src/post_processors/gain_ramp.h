@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // GainRamp: a linear gain smoother for interleaved float blocks. A new target
 // gain is reached along a straight line within ramp_time_ms (100 ms) for a
 // change of 0.1 or more, proportionally faster for smaller changes. The very

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Governor: a volume governor. While the host's volume for the stream is at
 // or above "onset_volume" it scales the stream by "clamp_multiplier";
 // below the onset it leaves the stream at unity gain. Gain changes move

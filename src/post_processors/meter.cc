@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "post_processors/meter.h"
 
 #include <algorithm>

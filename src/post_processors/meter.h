@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // SoundMeter: measures a stream without changing it. Per channel it sums the
 // squared samples and keeps the largest absolute sample; once at least one
 // second of audio (the configured sample rate in frames) has been measured it

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "post_processors/pass_through_processor.h"
 
 #include "post_processors/plugin_config.h"

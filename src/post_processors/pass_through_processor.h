@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // PassThroughProcessor: what a plug-in factory returns when its configuration
 // violates the contract (not a JSON dictionary, a required key missing or of
 // the wrong kind, bad values, no channels). It leaves every sample untouched,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Reading a plug-in's configuration text: one strict JSON text (no
 // extensions, nesting depth 200) whose top-level value must be a dictionary.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Helpers shared by the processors for walking interleaved float blocks
 // safely: the sample count of a block, computed without overflow, and a
 // vectorised constant-gain multiply.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Frames of the status socket: a 4-byte body length N, unsigned and
 // big-endian, followed by N bytes of one encoded VornMessage. N is at least 1
 // and at most 65536; the header is not counted in N. Frames follow each other

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // V2Socket: VornMessage frames (message_frame.h) over a connected,
 // non-blocking stream socket. It reads frames in a loop and hands each
 // decoded message to its delegate, queues outgoing messages and writes them

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // V2UnixDomainClient: the status client's connection to the receiver's
 // local socket. It connects a non-blocking Unix-domain stream socket, wraps
 // it in a V2Socket once connected, builds the outgoing VornMessages and

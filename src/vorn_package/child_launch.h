@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Starting a program of the package as a child of vorn_cli, normally through
 // the log wrapper ("/bin/logshim", or the "log-wrapper-path" switch), which
 // runs the program given as its arguments and takes care of its output.

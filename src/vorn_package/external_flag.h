@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ExternalFlag: a command-line flag that one of the package's services
 // accepts, which vorn_cli tolerates on its own command line, lists in its
 // usage text and passes on to the process manager.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The package's process configuration (process.json beside vorn_cli), its
 // well-known paths, and the process manager's command line with the flags
 // vorn_cli passes on. All of them work from a PackageContext: vorn_cli's own

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Which running processes belong to the package: the one rule that decides
 // whom vorn_cli believes and signals, for the pid file's record, for start's
 // clearing of stale instances and for kill's scan alike.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The package commands of vorn_cli: start the process manager (blocking or
 // detached), stop it through its pid file, and kill every configured program
 // by executable name. Each takes the PackageContext main gathered.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The usage texts of vorn_cli, laid out from three fixed tables: the
 // commands, the options (switches) and the status sub-commands.
 //

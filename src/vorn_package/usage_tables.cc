@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The rows of vorn_cli's usage tables: data only, so that the build-time
 // generator of the manual page and the completion (vorn_cli_docs) links
 // nothing else and can be compiled for the build machine of a cross build.

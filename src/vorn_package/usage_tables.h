@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The tables behind vorn_cli's usage text, its manual page and its shell
 // completion: one row per command, switch or status sub-command, in print
 // order. Plain data with no dependencies (see usage_tables.cc).

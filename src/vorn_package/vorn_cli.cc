@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // vorn_cli: starts, stops and kills the receiver package and queries the
 // running receiver. Each run does one thing, chosen by its positional
 // arguments, and exits with a status:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // vorn_cli_docs: fills the manual page and the bash completion of vorn_cli
 // from the same tables that print its usage text, at build time, so that
 // neither can name a switch or a command the program does not have.

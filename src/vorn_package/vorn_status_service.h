@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // VornStatusService: blocking calls over the asynchronous connection to the
 // receiver program vorn_shell, and the status queries built on them. Each
 // blocking call runs the thread's event loop until its answer arrives or

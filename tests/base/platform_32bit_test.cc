@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Checks the facts about the target's data model that the rest of the code
 // relies on and that differ between the build machine (x86_64) and the
 // devices (armhf: 32-bit ARM, hard float; arm64). Each fact is asserted with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Result codes, their names, the errno mappings and the Unix address rule.
 
 #include "net/net_errors.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // UnixDomainClientSocket and SocketPosix against listeners and peers made in
 // the test, on a real I/O event loop.
 

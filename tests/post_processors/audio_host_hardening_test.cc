@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end: vorn_audio_host given inputs and options that used to crash it,
 // destroy data or answer in libsndfile's words: oversized blocks, an output
 // that is the input, failed runs over an existing output, out-of-range

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end: runs the vorn_audio_host program with the built plug-ins over a
 // WAV file written by the test, and checks exit status, output and log lines.
 // VORN_EMULATOR, when set, is the blank-separated prefix that runs the host
@@ -79,7 +81,7 @@ class AudioHostTest : public testing::Test {
     std::vector<std::string> reports;
     for (const LogLine& line : ParseLogLines(log)) {
       if (line.severity == "INFO" && line.file == "meter.cc" &&
-          line.line == 88) {
+          line.line == 90) {
         reports.push_back(line.text);
       }
     }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // A test plug-in that makes the host's calls visible in its output: each
 // Process call writes its frame count into the first sample of the block
 // (channel 0 of frame 0) and leaves every other sample alone. Reading the

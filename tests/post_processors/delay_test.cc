@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,7 +76,7 @@ TEST_F(DelayTest, ConfigureLogsEachChannelsFrames) {
   for (const vorn::test::CapturedMessage& message : messages) {
     EXPECT_EQ(logging::LOG_INFO, message.severity);
     EXPECT_EQ("delay_post_processor.cc", message.file);
-    EXPECT_EQ(55, message.line);
+    EXPECT_EQ(57, message.line);
   }
 }
 

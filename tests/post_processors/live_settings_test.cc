@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Settings changed while a processor runs, as LV2 hosts change their
 // control ports between blocks: Governor::SetSettings, the delay's reserved
 // rings with per-channel changes, and the meter's report figures with its

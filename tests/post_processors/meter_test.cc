@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "post_processors/meter.h"
 
 #include <algorithm>
@@ -38,7 +40,7 @@ class MeterTest : public testing::Test {
     for (const CapturedMessage& message : capture.messages()) {
       EXPECT_EQ(logging::LOG_INFO, message.severity) << message.text;
       EXPECT_EQ("meter.cc", message.file) << message.text;
-      EXPECT_EQ(88, message.line) << message.text;
+      EXPECT_EQ(90, message.line) << message.text;
     }
     return capture.Texts();
   }

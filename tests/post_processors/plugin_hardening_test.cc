@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The plug-ins' factories given channel counts no stream has: each must
 // answer at once, with a processor that runs, instead of allocating per
 // channel until the host dies.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Loads the built plug-in libraries the way the host does and drives them
 // through the exported factory only.
 
@@ -143,7 +145,7 @@ TEST(PluginBehaviourTest, MeterReportsOnHostStderr) {
   const std::string log = err.Finish();
   EXPECT_TRUE(vorn::test::IsOnlyLogLine(log, "INFO", "meter.cc",
                                         "Power [lib]: -6,  Peak: 0.50, "));
-  EXPECT_EQ(88,
+  EXPECT_EQ(90,
             vorn::test::ParseLogLine(log).value_or(vorn::test::LogLine()).line);
   EXPECT_TRUE(p->Reconfigure(R"({"name": "x"})"));
 }

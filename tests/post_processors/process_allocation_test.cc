@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Process must not allocate: this program replaces the global allocation
 // functions with counting ones and drives every processor through many
 // blocks, ramps and delay wrap-arounds included.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "tests/receiver/status_test_peer.h"
 
 #include <fcntl.h>

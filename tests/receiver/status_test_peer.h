@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // StatusTestPeer: a receiver end of the status socket for in-process tests.
 // It listens on a Unix-domain socket and serves connections one after
 // another on a thread of its own, with plain blocking calls, so that the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The VornMessage encoding and its frames, checked byte by byte.
 
 #include <cstdint>

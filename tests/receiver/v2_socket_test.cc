@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // V2Socket over one end of a connected pair of Unix stream sockets; the test
 // plays the peer on the other end with plain blocking reads and writes.
 

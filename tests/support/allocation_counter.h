@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // A count of the program's calls to the global operator new (plain and
 // array forms), for tests that prove a code path allocates nothing:
 //

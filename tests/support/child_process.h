@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Runs programs as children of a test: the program under test, stand-ins, or
 // peers, with their own arguments, environment and input, and collects what
 // they print and how they ended.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Whole-file helpers for tests: read what a program wrote, lay out its inputs.
 //
 //   ASSERT_TRUE(WriteFile(dir.Path("pid"), "1234"));

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ScopedLogCapture: collects the log messages of this process while it lives,
 // through the logging module's message handler, so a test can check what a
 // function logged without touching standard error.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Reads the log lines a program wrote to standard error:
 //
 //   [1208/043344.123456:ERROR:package_utils.cc(217)] Invalid pid: pid=12

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "tests/support/output_capture.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ScopedOutputCapture: sends what this process writes to standard error (or
 // standard output) into a scratch file while it lives, for tests that check
 // the exact bytes a component writes there: the log line format and

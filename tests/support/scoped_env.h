@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ScopedEnv: sets (or, given nullptr, unsets) one environment variable for
 // the life of the object and restores the old value after.
 //

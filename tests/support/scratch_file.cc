@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "tests/support/scratch_file.h"
 
 #include <fcntl.h>

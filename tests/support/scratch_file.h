@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Unnamed temporary files for the test helpers: the child runner keeps a
 // child's output in them, and ScopedOutputCapture this process's own.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ScopedTempDir: a fresh directory for one test, removed with everything in it
 // when the object goes away.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The shared test helpers: a wrong matcher or runner would let other tests
 // pass without checking anything, so their own behaviour is pinned here.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The usage texts vorn_cli prints for the program name "vorn_cli", laid out
 // by hand from the command, option and status-command tables: six blanks of
 // indent, lines broken at the last blank within 74 characters.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // What the device package gives an operator beside vorn_cli: the manual page
 // and the bash completion (both generated from the usage tables), the init
 // script run against a package of the test's own inside its PID namespace,

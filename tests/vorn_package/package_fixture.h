@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // PackageTest: a receiver package of its own for one end-to-end test of the
 // package commands. SetUp makes a temporary folder holding a copy of
 // vorn_cli and copies of the stand-ins under names that belong to this test

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end tests of the package commands that take real seconds: clearing
 // stale process manager instances (5 s between passes) and stopping one that
 // ignores SIGTERM (a SIGTERM every 10 s, giving up after 25 s). Each case is

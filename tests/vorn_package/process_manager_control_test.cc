@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Unit tests of the pid file, the trust placed in a recorded pid, and child
 // launching, in this process (the commands themselves are tested end to end
 // in start_test, stop_kill_test and process_control_slow_test).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end tests of "start vorn" and "start vorn async": the real vorn_cli
 // in a package folder of its own, launching the process manager stand-in.
 

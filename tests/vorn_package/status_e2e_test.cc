@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end tests of "vorn_cli status": the real vorn_cli against the
 // receiver stand-in vorn_shell_sim, each test in a temporary directory of
 // its own that serves as TMPDIR for both. VORN_CLI and VORN_SHELL_SIM name

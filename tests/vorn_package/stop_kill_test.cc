@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end tests of "stop vorn" and "kill vorn", and of how far a pid file
 // is trusted: the real vorn_cli in a package folder of its own, with the
 // process manager stand-in started by "start vorn async".

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end: vorn_cli given hostile command lines and a standard error
 // nobody reads. VORN_CLI names the binary; VORN_EMULATOR, when set, is the
 // emulator prefix of the cross build.

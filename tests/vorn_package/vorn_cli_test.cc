@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end tests: the real vorn_cli binary, run as a child with its output
 // captured. VORN_CLI names the binary; VORN_EMULATOR, when set, is a
 // blank-separated command prefix (qemu-arm under the armhf cross build).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // logshim: stand-in for the log wrapper that vorn_cli puts in front of the
 // process manager ("/bin/logshim" on the device). Its calling convention is
 // the whole interface: the wrapped program and that program's arguments are

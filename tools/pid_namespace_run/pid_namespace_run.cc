@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // pid_namespace_run: runs a test program in a PID namespace of its own, with
 // its own /proc, so that the process scans and signals of the package
 // commands under test (start, stop, kill) see and reach only the test's

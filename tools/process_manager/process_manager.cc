@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // process_manager: stand-in for the receiver package's supervising program,
 // the `process_manager` entry of process.json that `vorn_cli start vorn`
 // launches. It behaves as vorn_cli expects of the real one and can be told to

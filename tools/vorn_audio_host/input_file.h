@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The audio host's sound files on the reading side: libsndfile handles on
 // descriptors we keep, the input file with its identity, and plain words for
 // the WAV header faults that libsndfile reports in terms of its internals.

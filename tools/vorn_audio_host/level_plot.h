@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The audio host's picture of a run: per-channel levels measured around the
 // plug-in chain (never inside it) in short windows, the stream volume the
 // host passed, and an SVG line chart of both, written as plain text.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The audio host's output file and its temporary-file commit.
 
 #ifndef VORN_TOOLS_VORN_AUDIO_HOST_OUTPUT_FILE_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The audio host's plug-ins: finding a library, loading it with dlopen,
 // creating and configuring its processor, and telling when the plug-in
 // refused its configuration.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Prints vorn_audio_host's usage text for --help, as the program does, and
 // nothing else: what help2man runs to make the manual page in a cross build,
 // where the program itself cannot run on the build machine.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The usage text of vorn_audio_host (--help), which is also the source of its
 // manual page (help2man). A header of its own so that a cross build can print
 // it with a program built for the build machine (usage_printer.cc).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // vorn_audio_host: runs audio post-processor plug-ins over a WAV file the way
 // the media pipeline does. Each plug-in is loaded with dlopen, created
 // through AudioPostProcessor2Shlib_Create with its configuration text and the

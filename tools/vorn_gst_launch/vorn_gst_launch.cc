@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // vorn_gst_launch: stand-in for a GStreamer application that hosts the
 // vorn.lv2 plug-ins through GStreamer's LV2 bridge. It runs a pipeline given
 // in gst-launch-1.0's syntax to its end, then prints the output controls of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The receiver stand-in's answers: what vorn_shell says to the status
 // requests of vorn_cli, and how each fault mode bends that answer.
 //

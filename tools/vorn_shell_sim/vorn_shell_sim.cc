@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // vorn_shell_sim: a stand-in for the receiver program vorn_shell at the far
 // end of vorn_cli's status socket. It listens on a Unix-domain stream socket,
 // publishes the socket's path in the socket-path file, reads the frames of

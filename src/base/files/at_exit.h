@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // AtExitManager: the scope that runs clean-up callbacks registered by base
 // services when it closes, last registered first.
 //

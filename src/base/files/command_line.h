@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ParsedCommandLine: a command line as an element list (program first), an
 // ordered switch map and the index where the positional arguments begin.
 //

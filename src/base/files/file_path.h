@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // FilePath: a path as a byte string, with "/" as the only separator.
 //
 //   base::FilePath dir("/tmp/");

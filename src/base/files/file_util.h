@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Whole-file helpers: read, write, delete and test for existence, on the
 // calling thread, with every system call retried on EINTR.
 //

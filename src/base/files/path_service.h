@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // PathService: well-known directories and files by integer key, found once
 // and cached for the life of the process.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Processes: handles to wait for a child, scans of /proc for the running
 // processes (all, or the instances of a program by executable name), what
 // /proc tells of one process, a pidfd-held process to signal, and Sleep.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // ScopedFd: owns one file descriptor and closes it when it goes out of scope.
 //
 //   base::ScopedFd fd(base::RetryOnEintr([&] { return open(path, O_RDONLY);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The reader: one recursive-descent Parser per text, declared first with its
 // state and invariants, then its methods in grammar order (text, value,
 // object, array, string, number, literal), then white space and comments,

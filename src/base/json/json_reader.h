@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // JsonReader: parses one JSON text into a JsonValue tree. Strict by default
 // (RFC 8259 plus comments, "\v" and "\x" escapes); an option bit allows
 // trailing commas and another replaces invalid characters instead of failing.

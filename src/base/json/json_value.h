@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // JsonValue: one node of a JSON value tree. A value is null, a boolean, a
 // signed 32-bit integer, a double, a UTF-8 string, a binary blob, a
 // dictionary (unique keys, kept sorted byte-wise) or a list. A dictionary or

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // JSON writer: turns a JsonValue tree into text, compact or pretty.
 //
 //   std::string text;

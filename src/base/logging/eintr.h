@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // RetryOnEintr: runs a system call again for as long as it fails with EINTR,
 // so a signal that arrives while the call blocks never turns into an error.
 //

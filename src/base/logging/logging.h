@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Logging: one line per message on standard error (and optionally a file),
 // opened by a bracketed prefix with the local time, the severity and the
 // issuing source file and line.

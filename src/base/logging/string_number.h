@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Conversions from text to numbers for switches, files and options.
 //
 //   int32_t pid = 0;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // TimeDelta: a signed span of time in microseconds, as the monotonic clock
 // counts it. TimeTicks: a point on the monotonic clock, in microseconds.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // OnceCallback: a callable that runs at most once, optionally guarded by a
 // weak reference so that it does nothing once its receiver is gone.
 //

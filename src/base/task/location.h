@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Location: where a task was posted from (function, file, line). Kept with
 // every posted task for tracing and debugging; it never changes behaviour.
 //

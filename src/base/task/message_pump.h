@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // MessagePump: the part of an event loop that waits. It repeatedly asks its
 // Delegate (the task scheduler) to do work, and between rounds waits for
 // whatever the pump watches (descriptors, a timer, a wake-up) until quit.

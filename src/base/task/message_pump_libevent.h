@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // MessagePumpLibevent: the I/O message pump. It waits in libevent (epoll
 // back end) for watched file descriptors, for the next delayed task's timer
 // and for wake-ups from other threads, and between waits lets its delegate

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // PendingTask: one posted task as the task queue keeps it: the closure, where
 // it was posted from, when, when it should run, and its place in posting
 // order.

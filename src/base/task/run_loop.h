@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // RunLoop: runs the current thread's event loop until told to quit. The way
 // a blocking call waits for an asynchronous answer:
 //

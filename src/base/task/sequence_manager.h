@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // SequenceManager: schedules the tasks of one thread. It owns the thread's
 // task queue ("default_tq"), picks the next task for the message pump to run
 // (MessagePump::Delegate), and runs the thread's RunLoops (RunLoop::Delegate).

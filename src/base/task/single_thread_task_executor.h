@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // SingleThreadTaskExecutor: gives the current thread an event loop. Creates
 // the message pump, the SequenceManager with its "default_tq" queue, and
 // installs the thread's task runner (ThreadTaskRunnerHandle), its RunLoop

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // SingleThreadTaskRunner: posts tasks to one thread's task queue, from any
 // thread. Obtained for the current thread through ThreadTaskRunnerHandle.
 //

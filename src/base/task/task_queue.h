@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // TaskQueue: the queue of posted tasks of one thread's loop, immediate and
 // delayed, safe to post to from any thread. The main thread has exactly one,
 // named "default_tq", owned by its SequenceManager; task runners hold shared

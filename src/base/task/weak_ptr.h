@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // WeakPtr and WeakPtrFactory: references that become null when the object
 // they point to is destroyed, so that posted tasks and callbacks can outlive
 // their receiver safely.

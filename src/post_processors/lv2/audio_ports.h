@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // AudioPorts: the audio side of one LV2 plug-in instance. LV2 hosts hand a
 // plug-in one buffer per channel and port; the processors of this folder
 // work in place on interleaved blocks. AudioPorts keeps the host's buffers

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The one export of the vorn.lv2 bundle's library: lv2_descriptor, through
 // which an LV2 host finds the six plug-ins of lv2_plugins.h. Each instance
 // handle is an Lv2Plugin that the host owns between instantiate and cleanup.

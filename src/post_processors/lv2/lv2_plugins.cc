@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "post_processors/lv2/lv2_plugins.h"
 
 #include <algorithm>

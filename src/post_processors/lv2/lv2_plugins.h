@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The plug-ins of the vorn.lv2 bundle: the governor, the delay and the sound
 // meter of this folder, each in a mono and a stereo variant, behind LV2's
 // port model. Each Lv2Plugin owns one processor (the same class the media

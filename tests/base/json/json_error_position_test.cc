@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Where the JSON reader says a failure is: the line and column an operator's
 // editor needs to land on the fault, whatever lies before it.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Numbers of the JSON reader: scanning a byte range on its own, and
 // conversion, whose fast decimal-to-double paths must agree bit for bit with
 // std::from_chars while integers keep their limits.

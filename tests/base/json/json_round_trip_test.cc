@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Parse, write and parse again: the two trees must be equal, in compact and
 // pretty form, over hand-written texts and the benchmark documents.
 

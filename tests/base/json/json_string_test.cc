@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Strings of the JSON reader: the word-at-a-time scan and the shortcuts for
 // common UTF-8 forms must accept and reject exactly what a plain
 // character-by-character check does, wherever the characters fall.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "base/json/json_writer.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Logging under hostile conditions: verbose levels at the ends of the int
 // range, and standard error a pipe whose reader has gone. Each case runs in a
 // child (EXPECT_EXIT) because it changes process-wide state.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "base/logging/string_number.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // A 5-second delayed task on an otherwise idle loop, in real time: the loop
 // blocks in the pump's timer wait and must neither run the task early nor
 // oversleep it by much. (The status service's time-out is such a task.)

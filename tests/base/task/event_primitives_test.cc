@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The building blocks of posted work: one-shot callbacks, weak references,
 // monotonic time and task locations.
 

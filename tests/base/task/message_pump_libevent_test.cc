@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // File-descriptor watches of the I/O pump, over socket pairs and pipes.
 
 #include "base/task/message_pump_libevent.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Posting and running tasks on the main thread's loop: order, delays, weak
 // receivers, quitting and nesting.
 

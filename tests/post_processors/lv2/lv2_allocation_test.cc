@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // run() of every vorn.lv2 plug-in allocates nothing: this program replaces
 // the global allocation functions with counting ones (the plug-in library
 // resolves operator new to them too) and runs each plug-in through many

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // The vorn.lv2 plug-ins in a host built on lilv, block by block with
 // control changes during the stream, against the same processor classes
 // driven directly with the same blocks and the same setter calls.

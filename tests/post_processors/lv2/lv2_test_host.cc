@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 #include "tests/post_processors/lv2/lv2_test_host.h"
 
 #include <lv2/atom/atom.h>

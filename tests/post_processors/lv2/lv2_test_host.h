@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // A small LV2 host for tests, built on lilv: loads one bundle, instantiates
 // its plug-ins and runs them block by block on per-channel buffers, the way
 // a desktop host does, with control ports set and read by symbol.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // End-to-end, as a new user would try it: the bundle, header and pkg-config
 // file installed with `cmake --install` into a temporary prefix, then the
 // standard LV2 tools on it (lv2_validate, lv2ls, lv2info, lv2apply), a small

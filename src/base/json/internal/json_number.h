@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // Numbers of the JSON reader, as free functions over a byte range: scanning
 // the text of one number, and converting what was scanned into an integer or
 // the correctly rounded double. Internal to the reader

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
 // UTF-8 decoding shared by the JSON reader and writer: one character at a
 // time, with the validity rules JSON text follows here (no overlong forms,
 // no surrogates, no noncharacters, nothing above U+10FFFF).
