@@ -12,9 +12,12 @@
 #   libexec/vorn/vorn_cli          the program
 #   libexec/vorn/process.json      a link to <sysconfdir>/vorn/process.json:
 #                                  vorn_cli reads the process.json beside
-#                                  itself (/proc/self/exe), the operator edits
-#                                  the one in /etc (a conffile)
-#   <sysconfdir>/vorn/process.json the package's process list
+#                                  itself (/proc/self/exe); the list in /etc
+#                                  is the receiver's own (its package's
+#                                  conffile, or the operator's), so it is not
+#                                  installed here and the link dangles until
+#                                  the receiver supplies it
+#   <docdir>/examples/process.json an example of that list (process.json(5))
 #   bin/vorn_cli                   a link to ../libexec/vorn/vorn_cli for the
 #                                  operator's PATH; /proc/self/exe resolves
 #                                  it, so process.json is still found
@@ -24,13 +27,16 @@
 #                                  hence their own folder)
 #   the manual page, the completion, the unit, the init script and
 #   <sysconfdir>/default/vorn      for the operator (VornOperatorKit.cmake)
-# all in the install component "runtime" (Debian package vorn); the LV2
-# bundle and the plug-in contract in "lv2" (VornInstallIntegration.cmake);
-# with VORN_INSTALL_TOOLS the integrator's programs in "tools":
+# all in the install component "runtime" (Debian packages vorn and, for the
+# plug-ins, vorn-post-processors); the LV2 bundle in "lv2" and the plug-in
+# contract in "dev" (VornInstallIntegration.cmake); with VORN_INSTALL_TOOLS
+# the integrator's programs in "tools":
 #   bin/vorn_audio_host and its manual page (help2man)
 #   libexec/vorn/tools/process_manager, logshim, vorn_shell_sim
 #                                  the stand-ins, to try vorn_cli without
 #                                  the receiver
+#   share/doc/vorn-tools/examples/process.json
+#                                  a package list that runs the stand-ins
 
 option(VORN_INSTALL_TOOLS
        "Install vorn_audio_host and the stand-ins of tools/ (component tools)"
@@ -41,7 +47,7 @@ set(VORN_INSTALL_PROGRAM_DIR "${CMAKE_INSTALL_LIBEXECDIR}/vorn" CACHE STRING
 set(VORN_INSTALL_PLUGIN_DIR "${CMAKE_INSTALL_LIBDIR}/vorn" CACHE STRING
     "Folder, below the prefix, of the audio post-processor plug-ins")
 set(VORN_PROCESS_JSON "${PROJECT_SOURCE_DIR}/packaging/process.json" CACHE
-    FILEPATH "The process.json installed as <sysconfdir>/vorn/process.json")
+    FILEPATH "The example process.json installed in <docdir>/examples")
 
 # A symbolic link made in the build tree and installed as one, from
 # <dir>/<name> to `target`: relative when both lie below the prefix, absolute
@@ -64,7 +70,7 @@ if(TARGET vorn_cli)
           RUNTIME DESTINATION "${VORN_INSTALL_PROGRAM_DIR}"
           COMPONENT runtime)
   install(FILES "${VORN_PROCESS_JSON}"
-          DESTINATION "${CMAKE_INSTALL_SYSCONFDIR}/vorn"
+          DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples"
           RENAME process.json
           COMPONENT runtime)
   vorn_install_link("${VORN_INSTALL_PROGRAM_DIR}" process.json
@@ -94,6 +100,10 @@ if(VORN_INSTALL_TOOLS)
               COMPONENT tools)
     endif()
   endforeach()
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/stand-ins.process.json"
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/vorn-tools/examples"
+          RENAME process.json
+          COMPONENT tools)
   if(TARGET vorn_audio_host)
     install(TARGETS vorn_audio_host
             RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)

@@ -4,6 +4,8 @@
 # component "runtime" (the device package vorn):
 #   share/man/man1/vorn_cli.1.gz       the manual page, made by vorn_cli_docs
 #                                      from the usage tables, gzip -9n
+#   share/man/man5/process.json.5.gz   the package list's format, dated and
+#                                      versioned the same way
 #   <completionsdir>/vorn_cli          the bash completion, made the same way;
 #                                      bash-completion's own folder when
 #                                      pkg-config knows it, else
@@ -14,13 +16,14 @@
 #                                      systemd
 #   <sysconfdir>/default/vorn          the service's flags, read by both
 #
-# Build-tree outputs, used by the tests: ${VORN_MAN_PAGE} (uncompressed),
-# ${VORN_BASH_COMPLETION}.
+# Build-tree outputs, used by the tests: ${VORN_MAN_PAGE} and
+# ${VORN_FORMAT_MAN_PAGE} (uncompressed), ${VORN_BASH_COMPLETION}.
 
 include(VornBuildMachine)
 
 set(vorn_kit_out "${PROJECT_BINARY_DIR}/packaging")
 set(VORN_MAN_PAGE "${vorn_kit_out}/vorn_cli.1")
+set(VORN_FORMAT_MAN_PAGE "${vorn_kit_out}/process.json.5")
 set(VORN_BASH_COMPLETION "${vorn_kit_out}/vorn_cli.bash")
 set(vorn_kit_in "${PROJECT_SOURCE_DIR}/packaging")
 
@@ -42,13 +45,21 @@ add_custom_command(
   DEPENDS ${vorn_docs_tool} "${vorn_kit_in}/vorn_cli.1.in"
   COMMENT "Generating the vorn_cli(1) manual page")
 add_custom_command(
+  OUTPUT "${VORN_FORMAT_MAN_PAGE}" "${VORN_FORMAT_MAN_PAGE}.gz"
+  COMMAND ${vorn_docs_tool} man "${vorn_kit_in}/process.json.5.in"
+          "${VORN_FORMAT_MAN_PAGE}" "${PROJECT_VERSION}"
+  COMMAND gzip -9nfk "${VORN_FORMAT_MAN_PAGE}"
+  DEPENDS ${vorn_docs_tool} "${vorn_kit_in}/process.json.5.in"
+  COMMENT "Generating the process.json(5) manual page")
+add_custom_command(
   OUTPUT "${VORN_BASH_COMPLETION}"
   COMMAND ${vorn_docs_tool} bash "${vorn_kit_in}/vorn_cli.bash.in"
           "${VORN_BASH_COMPLETION}" "${PROJECT_VERSION}"
   DEPENDS ${vorn_docs_tool} "${vorn_kit_in}/vorn_cli.bash.in"
   COMMENT "Generating the vorn_cli bash completion")
 add_custom_target(vorn_operator_docs ALL
-                  DEPENDS "${VORN_MAN_PAGE}.gz" "${VORN_BASH_COMPLETION}")
+                  DEPENDS "${VORN_MAN_PAGE}.gz" "${VORN_FORMAT_MAN_PAGE}.gz"
+                          "${VORN_BASH_COMPLETION}")
 
 # bash-completion's folder, below the prefix when it lies below bash-completion's.
 set(VORN_BASH_COMPLETION_DIR "share/bash-completion/completions")
@@ -66,6 +77,8 @@ endif()
 
 install(FILES "${VORN_MAN_PAGE}.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT runtime)
+install(FILES "${VORN_FORMAT_MAN_PAGE}.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man5" COMPONENT runtime)
 install(FILES "${VORN_BASH_COMPLETION}" RENAME vorn_cli
         DESTINATION "${VORN_BASH_COMPLETION_DIR}" COMPONENT runtime)
 install(FILES "${vorn_kit_in}/vorn.service"

@@ -28,7 +28,16 @@ set(CMAKE_INTERPROCEDURAL_OPTIMIZATION OFF)
 # identical instructions, a 16-byte shift of the delay line's loop made it
 # 20% slower on x86, which any unrelated change (or the hardening flags of a
 # package build) could bring or take away.
-set(vorn_optimised "$<NOT:$<CONFIG:Debug>>")
+#
+# VORN_OWN_OPTIMIZATION=OFF leaves the optimisation to the build's own flags
+# alone (Debian's DEB_BUILD_OPTIONS=noopt gives -O0 and expects no other).
+option(VORN_OWN_OPTIMIZATION
+       "Compile the shipped code with -Os and its audio paths with -O3" ON)
+if(VORN_OWN_OPTIMIZATION)
+  set(vorn_optimised "$<NOT:$<CONFIG:Debug>>")
+else()
+  set(vorn_optimised 0)
+endif()
 set(VORN_COLD_CODE_OPTIONS "$<${vorn_optimised}:-Os>")
 set(VORN_HOT_CODE_OPTIONS "$<${vorn_optimised}:-O3;-falign-functions=64>")
 

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <utility>
@@ -272,6 +275,26 @@ bool CheckProgramsExist(const std::vector<ProcessConfig>& configs) {
     if (!base::PathExists(config.command_line.ProgramPath())) return false;
   }
   return true;
+}
+
+void LogMissingProgram(const std::vector<ProcessConfig>& configs,
+                       const base::FilePath& config_path) {
+  size_t index = 0;
+  for (const ProcessConfig& config : configs) {
+    const std::string program = config.command_line.ProgramPath().value();
+    if (access(program.c_str(), F_OK) != 0) {
+      const int reason = errno;
+      char resolved[PATH_MAX];
+      const char* file = realpath(config_path.value().c_str(), resolved);
+      errno = reason;
+      PLOG(ERROR) << "Program of entry '" << config.name << "' (index=" << index
+                  << ") in "
+                  << (file != nullptr ? file : config_path.value().c_str())
+                  << " cannot be found: " << program;
+      return;
+    }
+    ++index;
+  }
 }
 
 base::FilePath GetPathFromSwitchOrDefault(const PackageContext& context,

@@ -110,6 +110,14 @@ bool LoadProcessConfigs(const PackageContext& context,
 // at the first missing one. Logs nothing.
 bool CheckProgramsExist(const std::vector<ProcessConfig>& configs);
 
+// After CheckProgramsExist failed: logs one ERROR naming the first record
+// whose program is missing (its name and index), the program's path, the
+// system's reason, and `config_path` with its links resolved (the file an
+// operator edits, not the link beside vorn_cli). Logs nothing when every
+// program exists.
+void LogMissingProgram(const std::vector<ProcessConfig>& configs,
+                       const base::FilePath& config_path);
+
 // ---- paths and settings from vorn_cli's command line ----------------------
 
 // The value of the switch `switch_name` of context.command_line when it is

@@ -339,6 +339,7 @@ int StartProcessManager(const PackageContext& context, bool detached) {
   if (!CheckProgramsExist(configs)) {
     LOG(ERROR) << "Could not verify executable paths for entries in json file: "
                << config_path.value();
+    LogMissingProgram(configs, config_path);
     return 2;
   }
   base::CheckAcceptedSwitches(own_line, AcceptedOptionNames(),

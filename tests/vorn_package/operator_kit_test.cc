@@ -84,9 +84,11 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
       {"name": "restart-limit", "value_expression": "<count>"},
       {"name": "no-audio"}])");
   using Words = std::set<std::string>;
-  EXPECT_EQ(Words({"start", "stop", "kill", "status"}), Complete({""}));
+  EXPECT_EQ(Words({"start", "stop", "kill", "check", "status"}),
+            Complete({""}));
   EXPECT_EQ(Words({"start", "status", "stop"}), Complete({"st"}));
   EXPECT_EQ(Words({"vorn"}), Complete({"start", ""}));
+  EXPECT_EQ(Words({"vorn"}), Complete({"check", ""}));
   EXPECT_EQ(Words({"async"}), Complete({"start", "vorn", ""}));
   EXPECT_EQ(Words(), Complete({"stop", "vorn", ""}));
   // Switches and their values are skipped when finding the command word.
@@ -119,18 +121,34 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
   EXPECT_EQ(kOptionUsageCount + kUnlistedOptionUsageCount, reply.size());
 }
 
+// The number of lines of `text` that hold `part`.
+int CountLines(const std::string& text, const std::string& part) {
+  int count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) ++count;
+  }
+  return count;
+}
+
 class InitScriptTest : public PackageTest {
  protected:
-  int RunInit(const std::string& action, const std::string& pid_file = "") {
+  // The script on the test's package, with its pid file (the fixture's by
+  // default) and state folder in the package folder.
+  ChildResult Init(const std::string& action, const std::string& pid = "") {
     ChildOptions options;
     options.argv = {"sh", VORN_INIT_SCRIPT, action};
     options.env = {{"VORN_CLI", cli()},
                    {"TMPDIR", dir()},
-                   {"VORN_DEFAULTS", Path("vorn.default")}};
-    if (!pid_file.empty()) options.env.push_back({"VORN_PID_FILE", pid_file});
+                   {"VORN_HOME", Path("home")},
+                   {"VORN_DEFAULTS", Path("vorn.default")},
+                   {"VORN_PID_FILE", pid.empty() ? pid_file() : pid}};
     options.cwd = "/";
     options.timeout_ms = 20000;
-    return RunChild(options).exit_code;
+    return RunChild(options);
+  }
+  int RunInit(const std::string& action, const std::string& pid = "") {
+    return Init(action, pid).exit_code;
   }
 };
 
@@ -138,10 +156,25 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
   if (!InPidNamespace() || UnderEmulator()) {
     GTEST_SKIP() << "needs a PID namespace of its own and a native vorn_cli";
   }
-  WriteProcessJson({});
+  // Without process.json: not configured, said once; nothing starts.
+  ChildResult unconfigured = Init("restart");
+  EXPECT_EQ(0, unconfigured.exit_code);
+  EXPECT_EQ(1, CountLines(unconfigured.out + unconfigured.err,
+                          "not configured, nothing started: no " +
+                              Path("process.json")))
+      << unconfigured.out << unconfigured.err;
+  EXPECT_EQ(3, RunInit("status"));
+
+  // The package's HOME is the state folder, made by the start; the console
+  // shows the LSB line alone.
+  WriteProcessJson({"--state=${DIR_HOME}/data"});
   EXPECT_EQ(3, RunInit("status"));
   EXPECT_EQ(0, RunInit("stop"));  // stopping a stopped service succeeds
-  ASSERT_EQ(0, RunInit("start"));
+  ChildResult started = Init("start");
+  ASSERT_EQ(0, started.exit_code) << started.err;
+  EXPECT_EQ(0, CountLines(started.out + started.err, ":INFO:")) << started.err;
+  EXPECT_EQ(1, CountLines(ReadFile(args_file()),
+                          "--state=" + Path("home") + "/data"));
   EXPECT_EQ(0, RunInit("status"));
   pid_t first = PidInFile();
   EXPECT_TRUE(IsAlive(first));
@@ -243,8 +276,12 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
   ASSERT_TRUE(WriteFile(pid_file(), "999999"));
   EXPECT_EQ(1, RunInit("status"));
   unlink(pid_file().c_str());
+  // A refused start shows vorn_cli's lines after the outcome.
   WriteRawProcessJson("[");
-  EXPECT_EQ(6, RunInit("start"));
+  ChildResult refused = Init("start");
+  EXPECT_EQ(6, refused.exit_code);
+  EXPECT_EQ(1, CountLines(refused.err, "Invalid or unreadable process json"))
+      << refused.err;
   EXPECT_EQ(2, RunInit("bogus"));
 }
 
@@ -263,6 +300,11 @@ TEST(OperatorKitLintTest, LintersReportNothing) {
            ": \"vorn_cli - start, stop and query the vorn receiver "
            "package\"\n"},
       {{"sh", "-n", VORN_INIT_SCRIPT}, ""},
+      {{"mandoc", "-T", "lint", "-W", "all", VORN_FORMAT_MAN_PAGE}, ""},
+      {{"lexgrog", VORN_FORMAT_MAN_PAGE},
+       std::string(VORN_FORMAT_MAN_PAGE) +
+           ": \"process.json - the vorn receiver package's list of "
+           "processes\"\n"},
       {{"shellcheck", VORN_INIT_SCRIPT}, ""},
       {{"shellcheck", "--shell=bash", VORN_BASH_COMPLETION}, ""},
   };
@@ -279,6 +321,24 @@ TEST(OperatorKitLintTest, LintersReportNothing) {
     EXPECT_EQ(0, result.exit_code) << lint.argv[0] << ": " << result.err;
     EXPECT_EQ(lint.expected_out, result.out) << lint.argv[0];
     EXPECT_EQ("", result.err) << lint.argv[0];
+  }
+}
+
+// vorn-tools' stand-ins explain themselves: usage on standard output,
+// status 0, and nothing started (the process manager would otherwise run
+// until signalled, and logshim would run a program called --help).
+TEST(StandInsTest, HelpPrintsTheUsageAndExits) {
+  for (const char* variable :
+       {"VORN_PROCESS_MANAGER", "VORN_LOGSHIM", "VORN_SHELL_SIM"}) {
+    const std::string program = getenv(variable);
+    ChildOptions options;
+    options.argv = {program, "--help"};
+    options.timeout_ms = 5000;
+    ChildResult result = RunChild(options);
+    const std::string name = program.substr(program.rfind('/') + 1);
+    EXPECT_EQ(0, result.exit_code) << name;
+    EXPECT_EQ(0u, result.out.find("Usage: " + name + " ")) << result.out;
+    EXPECT_EQ("", result.err) << name;
   }
 }
 

@@ -342,8 +342,23 @@ TEST_F(PackageUtilsTest, ProgramsMustExistAsGiven) {
   ASSERT_EQ(0, chdir(cwd));
 
   configs_.push_back(ProcessConfig());
+  configs_.back().name = "c";
   configs_.back().command_line.ParseArgumentVector({dir.Path("missing")});
   EXPECT_FALSE(CheckProgramsExist(configs_));
+
+  // The one more line names the entry, the program, the reason and the file
+  // behind the link that vorn_cli reads; nothing when all programs exist.
+  ASSERT_EQ(0, symlink(dir.Path("pm").c_str(), dir.Path("link.json").c_str()));
+  ScopedLogCapture capture;
+  LogMissingProgram(configs_, base::FilePath(dir.Path("link.json")));
+  EXPECT_TRUE(capture.Has(
+      LOG_ERROR, "Program of entry 'c' (index=2) in " + dir.Path("pm") +
+                     " cannot be found: " + dir.Path("missing") +
+                     ": No such file or directory (2)"))
+      << capture.Texts();
+  configs_.pop_back();
+  LogMissingProgram(configs_, base::FilePath(dir.Path("link.json")));
+  EXPECT_EQ(1u, capture.messages().size());
 }
 
 // ---- Well-known paths -------------------------------------------------------

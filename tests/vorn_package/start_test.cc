@@ -278,6 +278,8 @@ TEST_F(StartTest, RefusalsBecauseOfProcessJsonGiveStatus2) {
       absent_program.err, "ERROR", kControl,
       "Could not verify executable paths for entries in json file: " +
           Path("process.json")));
+  EXPECT_EQ(1, CountLogLines(absent_program.err, "ERROR",
+                             "Program of entry 'process_manager' (index=0)"));
 
   WriteRawProcessJson("[]");
   ChildResult no_manager = RunCli({"start", "vorn", "async"});

@@ -16,13 +16,14 @@
 // With VORN_LOGSHIM_FORK=1 in its environment it stays in between instead, as
 // some wrappers do: it runs the program as its child, passes SIGTERM, SIGINT
 // and SIGHUP on to it, and exits with its status (128 + the signal when a
-// signal ended it).
+// signal ended it). "logshim --help" prints its usage and exits 0.
 
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,21 @@
 #include "base/logging/logging.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: logshim PROGRAM [ARGUMENT...]\n"
+    "\n"
+    "A stand-in for the log wrapper that vorn_cli puts in front of the\n"
+    "process manager (--log-wrapper-path, default /bin/logshim). It logs one\n"
+    "line naming what it runs, then runs PROGRAM with its arguments in its\n"
+    "own place (execvp: a name without \"/\" is looked up in PATH).\n"
+    "\n"
+    "Environment:\n"
+    "  VORN_LOGSHIM_FORK=1  run PROGRAM as a child instead, pass SIGTERM,\n"
+    "                       SIGINT and SIGHUP on to it and exit with its\n"
+    "                       status (128 + the signal when one ended it)\n"
+    "\n"
+    "Exit status: 2 without PROGRAM, 127 when PROGRAM cannot be run.\n";
 
 pid_t g_child = 0;  // the program, in forking mode
 
@@ -64,6 +80,10 @@ int main(int argc, char** argv) {
   logging::LoggingSettings settings;
   settings.logging_dest = logging::LOG_TO_STDERR;
   logging::InitLogging(settings);
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 2) {
     LOG(ERROR) << "logshim: no program to run";
     return 2;

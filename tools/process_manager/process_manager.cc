@@ -11,35 +11,8 @@
 //   process_manager --record-command-line=/tmp/pm.args --ignore-sigterm=2
 //   process_manager --service=/opt/vorn/vorn_shell_sim -- --socket-dir=/tmp
 //
-// Options (any other switch, such as the flags vorn_cli propagates, is
-// accepted and only recorded):
-//   --async                      detach; the daemon writes its pid to the
-//                                pid path, then the launched process exits 0
-//   --process-manager-pid-path=P pid path for --async (default
-//                                $TMPDIR/process_manager.pid, /tmp without
-//                                TMPDIR)
-//   --exit-code=N                exit with N when the run ends; with --async
-//                                the launched process fails with N at once
-//                                and no daemon starts
-//   --run-time-ms=N              end the run by itself after N ms
-//   --ignore-sigterm[=N]         survive the first N SIGTERMs (all without N)
-//   --end-signal=N               end the run by raising signal N instead of
-//                                exiting (to show a death by signal)
-//   --remove-pid-file            the daemon deletes its pid file when it ends
-//                                (when the file still names it)
-//   --log-file=P                 the daemon's standard output and error
-//                                (default /dev/null)
-//   --record-command-line=P      write the received arguments to P, one per
-//                                line, before anything else happens
-//   --record-signals=P           append "SIGTERM <ms>" to P for every
-//                                SIGTERM received (ms on the monotonic clock)
-//   --service=PROGRAM            run PROGRAM with this program's positional
-//                                arguments (those after "--" included) as its
-//                                service, and stop it with SIGTERM (SIGKILL
-//                                after 5 s) when the run ends
-//
-// SIGTERM, SIGINT and SIGHUP end the run (unless ignored); the exit status is
-// then --exit-code (default 0).
+// Its options are in kUsage below, which --help prints. SIGTERM, SIGINT and
+// SIGHUP end the run (unless ignored).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -51,6 +24,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,6 +38,42 @@
 #include "base/logging/time.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: process_manager [options] [-- service arguments]\n"
+    "\n"
+    "A stand-in for the receiver package's process manager, the entry\n"
+    "\"process_manager\" of process.json that \"vorn_cli start vorn\" runs.\n"
+    "It runs in the foreground until SIGTERM, SIGINT or SIGHUP, then exits\n"
+    "with --exit-code (default 0). Any other switch, such as the flags\n"
+    "vorn_cli passes on, is accepted and only recorded.\n"
+    "\n"
+    "  --async                 detach: the daemon writes its pid to the pid\n"
+    "                          path, then the launched process exits 0\n"
+    "  --process-manager-pid-path=P\n"
+    "                          pid path for --async (default\n"
+    "                          $TMPDIR/process_manager.pid, /tmp without\n"
+    "                          TMPDIR)\n"
+    "  --exit-code=N           exit with N when the run ends; with --async\n"
+    "                          the launched process fails with N at once and\n"
+    "                          no daemon starts\n"
+    "  --run-time-ms=N         end the run by itself after N ms\n"
+    "  --ignore-sigterm[=N]    survive the first N SIGTERMs (all without N)\n"
+    "  --end-signal=N          end the run by raising signal N instead of\n"
+    "                          exiting (to show a death by signal)\n"
+    "  --remove-pid-file       the daemon deletes its pid file when it ends\n"
+    "                          (when the file still names it)\n"
+    "  --log-file=P            the daemon's standard output and error\n"
+    "                          (default /dev/null)\n"
+    "  --record-command-line=P write the received arguments to P, one per\n"
+    "                          line, before anything else happens\n"
+    "  --record-signals=P      append \"SIGTERM <ms>\" to P for every SIGTERM\n"
+    "                          received (ms on the monotonic clock)\n"
+    "  --service=PROGRAM       run PROGRAM with the positional arguments\n"
+    "                          (those after \"--\" included) as the service,\n"
+    "                          and stop it with SIGTERM (SIGKILL after 5 s)\n"
+    "                          when the run ends\n"
+    "  --help                  print this text and exit\n";
 
 constexpr int64_t kServiceStopTimeoutMs = 5000;
 
@@ -347,6 +357,10 @@ int main(int argc, char** argv) {
   settings.logging_dest = logging::LOG_TO_STDERR;
   logging::InitLogging(settings);
 
+  if (base::ProcessCommandLine().HasSwitchNamed("help")) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
   Options options;
   if (!ReadOptions(base::ProcessCommandLine(), &options)) return 2;
 

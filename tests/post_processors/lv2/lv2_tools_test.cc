@@ -103,10 +103,10 @@ testing::AssertionResult SameBits(const std::vector<float>& a,
 
 class Lv2ToolsTest : public testing::Test {
  protected:
-  // One installation for the whole suite: components lv2 and runtime.
+  // One installation for the whole suite: components lv2, dev and runtime.
   static void SetUpTestSuite() {
     prefix_ = std::make_unique<ScopedTempDir>();
-    for (const char* component : {"lv2", "runtime"}) {
+    for (const char* component : {"lv2", "dev", "runtime"}) {
       const ChildResult r =
           RunTool({VORN_CMAKE, "--install", VORN_BUILD_DIR, "--component",
                    component, "--prefix", prefix_->path()});
