@@ -17,8 +17,6 @@
 
 namespace {
 
-using CreateFunction = AudioPostProcessor2* (*)(const std::string&, int32_t);
-
 class PluginLibrary {
  public:
   // RTLD_NODELETE keeps the library's process-wide state mapped after
@@ -32,9 +30,13 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   bool loaded() const { return handle_ != nullptr; }
-  CreateFunction factory() const {
-    return reinterpret_cast<CreateFunction>(
+  AudioPostProcessor2Shlib_CreateFunction factory() const {
+    return reinterpret_cast<AudioPostProcessor2Shlib_CreateFunction>(
         dlsym(handle_, "AudioPostProcessor2Shlib_Create"));
+  }
+  AudioPostProcessor2Shlib_RefusalFunction refusal() const {
+    return reinterpret_cast<AudioPostProcessor2Shlib_RefusalFunction>(
+        dlsym(handle_, "AudioPostProcessor2Shlib_Refusal"));
   }
   void* Symbol(const char* name) const { return dlsym(handle_, name); }
   std::unique_ptr<AudioPostProcessor2> Create(const std::string& config,
@@ -57,9 +59,10 @@ class PluginLibraryTest : public testing::TestWithParam<PluginCase> {
   PluginLibrary library_;
 };
 
-TEST_P(PluginLibraryTest, ExportsTheFactory) {
+TEST_P(PluginLibraryTest, ExportsTheFactoryAndTheRefusalQuery) {
   ASSERT_TRUE(library_.loaded()) << dlerror();
   EXPECT_NE(nullptr, library_.factory());
+  EXPECT_NE(nullptr, library_.refusal());
 }
 
 TEST_P(PluginLibraryTest, ExportsNothingOfTheBaseLayer) {
@@ -110,6 +113,47 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"onset_volume": 0.5, "clamp_multiplier": 0.5})"},
         PluginCase{VORN_DELAY_PLUGIN, R"({"delay_us": [0, 100]})"},
         PluginCase{VORN_SOUND_METER_PLUGIN, R"({"name": "t"})"}));
+
+// The refusal query's answer right after the factory.
+TEST(PluginRefusalTest, TellsRefusedConfigurationsAndWhy) {
+  const struct {
+    const char* library;
+    const char* config;
+    const char* refusal;  // null: runs as configured
+  } kCases[] = {
+      {VORN_GOVERNOR_PLUGIN, "{}",
+       R"("onset_volume" is missing or not a number)"},
+      {VORN_GOVERNOR_PLUGIN, R"({"onset_volume": 1, "clamp_multiplier": 0})",
+       nullptr},
+      {VORN_DELAY_PLUGIN, R"({"delay_us": [0]})",
+       R"("delay_us" has 1 entries for 2 channels)"},
+      {VORN_DELAY_PLUGIN, R"({"delay_us": [0, 1e15]})", nullptr},
+      {VORN_SOUND_METER_PLUGIN, "[]",
+       "the configuration is not a JSON dictionary"},
+      {VORN_SOUND_METER_PLUGIN, "{}", nullptr},
+  };
+  for (const auto& c : kCases) {
+    PluginLibrary library(c.library);
+    ASSERT_TRUE(library.loaded()) << dlerror();
+    vorn::test::ScopedOutputCapture err;  // the refusals' ERROR lines
+    std::unique_ptr<AudioPostProcessor2> p = library.Create(c.config, 2);
+    EXPECT_STREQ(c.refusal, library.refusal()(p.get())) << c.config;
+  }
+}
+
+// The delay refuses a delay too long for the rate in Configure, and takes it
+// back once a Configure succeeds.
+TEST(PluginRefusalTest, DelayTellsARefusalOfTheLatestConfigure) {
+  PluginLibrary library(VORN_DELAY_PLUGIN);
+  ASSERT_TRUE(library.loaded()) << dlerror();
+  auto p = library.Create(R"({"delay_us": [0, 1e12]})", 2);
+  vorn::test::ScopedOutputCapture err;
+  EXPECT_FALSE(p->Configure({48000}));
+  EXPECT_STREQ("channel 1 delay of 1e+12 us at 48000 Hz is too many frames",
+               library.refusal()(p.get()));
+  EXPECT_TRUE(p->Configure({1}));  // a million frames fit
+  EXPECT_EQ(nullptr, library.refusal()(p.get()));
+}
 
 TEST(PluginBehaviourTest, GovernorScalesAboveOnset) {
   PluginLibrary library(VORN_GOVERNOR_PLUGIN);
