@@ -25,7 +25,8 @@
 #   the manual page, the completion, the unit, the init script and
 #   <sysconfdir>/default/vorn      for the operator (VornOperatorKit.cmake)
 # all in the install component "runtime" (Debian package vorn); the LV2
-# bundle and the plug-in contract in "lv2" (VornInstallIntegration.cmake);
+# bundle in "lv2", the plug-in contract with its .pc file, reference and
+# example host in "dev" (VornInstallIntegration.cmake);
 # with VORN_INSTALL_TOOLS the integrator's programs in "tools":
 #   bin/vorn_audio_host and its manual page (help2man)
 #   libexec/vorn/tools/process_manager, logshim, vorn_shell_sim
