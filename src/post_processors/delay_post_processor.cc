@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 #include "base/logging/logging.h"
@@ -40,17 +40,17 @@ bool DelayPostProcessor::Configure(const ProcessorConfig& config) {
   std::vector<int32_t> frames(static_cast<size_t>(channels), 0);
   for (int32_t i = 0; i < channels; ++i) {
     // Delays are finite and not negative (checked at creation), so only the
-    // upper end of the frame count can be out of range. Log readers match
-    // the INFO line's location below; keep its line number when editing.
+    // upper end can be out of range. Log readers match the INFO line's
+    // location below; keep its line number.
     const double quotient = delays_us_[static_cast<size_t>(i)] *
                             static_cast<double>(rate) / kMicrosecondsPerSecond;
     const double rounded = std::round(quotient);  // halves away from zero
     if (!(rounded <= std::numeric_limits<int32_t>::max())) {
-      std::ostringstream reason;
-      reason << "channel " << i << " delay of "
-             << delays_us_[static_cast<size_t>(i)] << " us at " << rate
-             << " Hz is too many frames";
-      return Refuse(reason.str());
+      char reason[128];  // %g writes doubles as the log stream does: 1e+15
+      std::snprintf(reason, sizeof(reason),
+                    "channel %d delay of %g us at %d Hz is too many frames", i,
+                    delays_us_[static_cast<size_t>(i)], rate);
+      return Refuse(reason);
     }
     const int32_t delay = static_cast<int32_t>(rounded);
     frames[static_cast<size_t>(i)] = delay;

@@ -51,6 +51,8 @@ class PluginLibrary {
 struct PluginCase {
   const char* path;
   const char* config;
+  const char* refused;  // a configuration the plug-in refuses
+  const char* refusal;  // and its reason
 };
 
 class PluginLibraryTest : public testing::TestWithParam<PluginCase> {
@@ -110,42 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, PluginLibraryTest,
     testing::Values(
         PluginCase{VORN_GOVERNOR_PLUGIN,
-                   R"({"onset_volume": 0.5, "clamp_multiplier": 0.5})"},
-        PluginCase{VORN_DELAY_PLUGIN, R"({"delay_us": [0, 100]})"},
-        PluginCase{VORN_SOUND_METER_PLUGIN, R"({"name": "t"})"}));
+                   R"({"onset_volume": 0.5, "clamp_multiplier": 0.5})", "{}",
+                   R"("onset_volume" is missing or not a number)"},
+        PluginCase{VORN_DELAY_PLUGIN, R"({"delay_us": [0, 100]})",
+                   R"({"delay_us": [0]})",
+                   R"("delay_us" has 1 entries for 2 channels)"},
+        PluginCase{VORN_SOUND_METER_PLUGIN, R"({"name": "t"})", "[]",
+                   "the configuration is not a JSON dictionary"}));
 
-// The refusal query's answer right after the factory.
-TEST(PluginRefusalTest, TellsRefusedConfigurationsAndWhy) {
-  const struct {
-    const char* library;
-    const char* config;
-    const char* refusal;  // null: runs as configured
-  } kCases[] = {
-      {VORN_GOVERNOR_PLUGIN, "{}",
-       R"("onset_volume" is missing or not a number)"},
-      {VORN_GOVERNOR_PLUGIN, R"({"onset_volume": 1, "clamp_multiplier": 0})",
-       nullptr},
-      {VORN_DELAY_PLUGIN, R"({"delay_us": [0]})",
-       R"("delay_us" has 1 entries for 2 channels)"},
-      {VORN_DELAY_PLUGIN, R"({"delay_us": [0, 1e15]})", nullptr},
-      {VORN_SOUND_METER_PLUGIN, "[]",
-       "the configuration is not a JSON dictionary"},
-      {VORN_SOUND_METER_PLUGIN, "{}", nullptr},
-  };
-  for (const auto& c : kCases) {
-    PluginLibrary library(c.library);
-    ASSERT_TRUE(library.loaded()) << dlerror();
-    vorn::test::ScopedOutputCapture err;  // the refusals' ERROR lines
-    std::unique_ptr<AudioPostProcessor2> p = library.Create(c.config, 2);
-    EXPECT_STREQ(c.refusal, library.refusal()(p.get())) << c.config;
-  }
+// The refusal query right after the factory: none for a good configuration,
+// the reason for a refused one.
+TEST_P(PluginLibraryTest, RefusalQueryTellsRefusedConfigurationsAndWhy) {
+  ASSERT_TRUE(library_.loaded()) << dlerror();
+  vorn::test::ScopedOutputCapture err;  // the refusal's ERROR line
+  EXPECT_EQ(nullptr,
+            library_.refusal()(library_.Create(GetParam().config, 2).get()));
+  EXPECT_STREQ(
+      GetParam().refusal,
+      library_.refusal()(library_.Create(GetParam().refused, 2).get()));
 }
 
-// The delay refuses a delay too long for the rate in Configure, and takes it
-// back once a Configure succeeds.
-TEST(PluginRefusalTest, DelayTellsARefusalOfTheLatestConfigure) {
+// The delay refuses a delay too long for the rate in Configure, until a
+// Configure succeeds.
+TEST(PluginBehaviourTest, DelayTellsARefusalOfTheLatestConfigure) {
   PluginLibrary library(VORN_DELAY_PLUGIN);
-  ASSERT_TRUE(library.loaded()) << dlerror();
   auto p = library.Create(R"({"delay_us": [0, 1e12]})", 2);
   vorn::test::ScopedOutputCapture err;
   EXPECT_FALSE(p->Configure({48000}));

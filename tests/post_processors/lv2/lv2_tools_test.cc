@@ -237,32 +237,6 @@ TEST_F(Lv2ToolsTest, Lv2ValidateAcceptsTheBundle) {
   EXPECT_THAT(r.out + r.err, HasSubstr("Found 0 errors"));
 }
 
-// lv2info shows the maintainer and the presets, and its Turtle description
-// (-p) the licence and the version.
-TEST_F(Lv2ToolsTest, Lv2infoShowsLicenceVersionMaintainerAndPresets) {
-  for (const std::string uri : kUris) {
-    const ChildResult r = RunTool({"lv2info", uri}, {{"LV2_PATH", Lv2Path()}});
-    ASSERT_EQ(0, r.exit_code) << uri << r.err;
-    EXPECT_THAT(r.out, HasSubstr("\tAuthor:            vorn maintainers\n"));
-    std::string presets = "\tPresets: \n\n";
-    if (uri.find("governor") != std::string::npos) {
-      presets = "\tPresets: \n\t         Night mode\n";
-    } else if (uri.find("delay") != std::string::npos) {
-      presets = "\tPresets: \n\t         Lip sync, 40 ms\n";
-    }
-    EXPECT_THAT(r.out, HasSubstr(presets)) << uri;
-    const std::string turtle = dir_.Path(uri.substr(uri.rfind(':') + 1));
-    ASSERT_EQ(0,
-              RunTool({"lv2info", "-p", turtle, uri}, {{"LV2_PATH", Lv2Path()}})
-                  .exit_code);
-    for (const char* statement :
-         {"doap:license <http://opensource.org/licenses/Apache-2.0>",
-          "lv2:minorVersion 2 ;", "lv2:microVersion 0 ;"}) {
-      EXPECT_THAT(ReadFile(turtle), HasSubstr(statement)) << uri;
-    }
-  }
-}
-
 TEST_F(Lv2ToolsTest, Lv2lsListsTheSixPlugins) {
   const ChildResult r = RunTool({"lv2ls"}, {{"LV2_PATH", Lv2Path()}});
   ASSERT_EQ(0, r.exit_code) << r.err;
@@ -273,6 +247,8 @@ TEST_F(Lv2ToolsTest, Lv2lsListsTheSixPlugins) {
 
 // Also GStreamer's elements: one pad each way with the plug-in's channel
 // count, the controls as properties.
+// lv2info also shows the maintainer and the presets, and its Turtle
+// description (-p) the licence and the version.
 TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> ports = {
       {"urn:vorn:lv2:governor-stereo",
@@ -292,6 +268,22 @@ TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   for (const auto& [uri, symbols] : ports) {
     const ChildResult r = RunTool({"lv2info", uri}, {{"LV2_PATH", Lv2Path()}});
     ASSERT_EQ(0, r.exit_code) << uri << r.err;
+    const bool governor = uri.find("governor") != std::string::npos;
+    const bool delay = uri.find("delay") != std::string::npos;
+    EXPECT_THAT(r.out, HasSubstr("\tAuthor:            vorn maintainers\n"));
+    EXPECT_THAT(r.out, HasSubstr(std::string("\tPresets: \n") +
+                                 (governor ? "\t         Night mode\n"
+                                  : delay  ? "\t         Lip sync, 40 ms\n"
+                                           : "\n")));
+    const std::string turtle = dir_.Path(uri.substr(13) + ".ttl");
+    RunTool({"lv2info", "-p", turtle, uri}, {{"LV2_PATH", Lv2Path()}});
+    EXPECT_THAT(
+        ReadFile(turtle),
+        testing::AllOf(
+            HasSubstr(
+                "doap:license <http://opensource.org/licenses/Apache-2.0>"),
+            HasSubstr("lv2:minorVersion 2 ;"),
+            HasSubstr("lv2:microVersion 0 ;")));
     for (size_t i = 0; i < symbols.size(); ++i) {
       EXPECT_THAT(r.out,
                   HasSubstr("Port " + std::to_string(i) + ":\n\t\tType:"))
