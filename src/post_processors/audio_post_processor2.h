@@ -90,7 +90,8 @@ class AudioPostProcessor2 {
   // Prepares the processor for `config.sample_rate` frames per second and
   // stores the rate in the status record. Called before the first Process and
   // again on a rate change. Returns false, with nothing changed, when the
-  // rate is not positive or the processor cannot run at that rate.
+  // rate is not positive; the delay also returns false when it refuses a
+  // delay too long for the rate (see AudioPostProcessor2Shlib_Refusal).
   virtual bool Configure(const ProcessorConfig& config) = 0;
 
   // The status record; no copy, no side effect. Never null.
