@@ -28,9 +28,10 @@
 #   the manual page, the completion, the unit, the init script and
 #   <sysconfdir>/default/vorn      for the operator (VornOperatorKit.cmake)
 # all in the install component "runtime" (Debian packages vorn and, for the
-# plug-ins, vorn-post-processors); the LV2 bundle in "lv2" and the plug-in
-# contract in "dev" (VornInstallIntegration.cmake); with VORN_INSTALL_TOOLS
-# the integrator's programs in "tools":
+# plug-ins, vorn-post-processors); the LV2 bundle in "lv2", the plug-in
+# contract with its .pc file, reference and example host in "dev"
+# (VornInstallIntegration.cmake); with VORN_INSTALL_TOOLS the integrator's
+# programs in "tools":
 #   bin/vorn_audio_host and its manual page (help2man)
 #   libexec/vorn/tools/process_manager, logshim, vorn_shell_sim
 #                                  the stand-ins, to try vorn_cli without

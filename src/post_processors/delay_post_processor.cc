@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -39,18 +40,17 @@ bool DelayPostProcessor::Configure(const ProcessorConfig& config) {
   std::vector<int32_t> frames(static_cast<size_t>(channels), 0);
   for (int32_t i = 0; i < channels; ++i) {
     // Delays are finite and not negative (checked at creation), so only the
-    // upper end of the frame count can be out of range. The INFO line below
-    // sits at line 55, which log readers match on; keep it there when
-    // editing this function.
+    // upper end can be out of range. Log readers match the INFO line's
+    // location below; keep its line number.
     const double quotient = delays_us_[static_cast<size_t>(i)] *
                             static_cast<double>(rate) / kMicrosecondsPerSecond;
     const double rounded = std::round(quotient);  // halves away from zero
     if (!(rounded <= std::numeric_limits<int32_t>::max())) {
-      LOG(ERROR) << "Delay disabled, audio passes unchanged: channel " << i
-                 << " delay of " << delays_us_[static_cast<size_t>(i)]
-                 << " us at " << rate << " Hz is too many frames";
-      Bypass();
-      return false;
+      char reason[128];  // %g writes doubles as the log stream does: 1e+15
+      std::snprintf(reason, sizeof(reason),
+                    "channel %d delay of %g us at %d Hz is too many frames", i,
+                    delays_us_[static_cast<size_t>(i)], rate);
+      return Refuse(reason);
     }
     const int32_t delay = static_cast<int32_t>(rounded);
     frames[static_cast<size_t>(i)] = delay;
@@ -58,11 +58,9 @@ bool DelayPostProcessor::Configure(const ProcessorConfig& config) {
   }
 
   if (!delay_set_.SetDelays(frames)) {
-    LOG(ERROR) << "Delay disabled, audio passes unchanged: cannot allocate "
-                  "the delay lines";
-    Bypass();
-    return false;
+    return Refuse("cannot allocate the delay lines");
   }
+  refusal_.clear();
   status_.latency_frames = *std::min_element(frames.begin(), frames.end());
   status_.tail_frames = *std::max_element(frames.begin(), frames.end());
   return true;
@@ -103,7 +101,7 @@ std::unique_ptr<AudioPostProcessor2> DelayPostProcessor::Create(
   }
   if (!error.empty()) {
     LOG(ERROR) << "Delay disabled, audio passes unchanged: " << error;
-    return std::make_unique<PassThroughProcessor>(channels);
+    return std::make_unique<PassThroughProcessor>(channels, error);
   }
   return std::make_unique<DelayPostProcessor>(std::move(delays));
 }
@@ -159,11 +157,21 @@ bool DelayPostProcessor::SetChannelDelayUs(int32_t channel, double delay_us) {
   return true;
 }
 
-void DelayPostProcessor::Bypass() {
+bool DelayPostProcessor::Refuse(std::string reason) {
+  LOG(ERROR) << "Delay disabled, audio passes unchanged: " << reason;
+  refusal_ = std::move(reason);
   delay_set_.SetDelays(
       std::vector<int32_t>(static_cast<size_t>(status_.output_channels), 0));
   status_.latency_frames = 0;
   status_.tail_frames = 0;
+  return false;
+}
+
+const char* DelayPostProcessor::RefusalOf(
+    const AudioPostProcessor2* processor) {
+  const auto* delay = dynamic_cast<const DelayPostProcessor*>(processor);
+  if (delay == nullptr) return PassThroughProcessor::RefusalOf(processor);
+  return delay->refusal_.empty() ? nullptr : delay->refusal_.c_str();
 }
 
 MultiChannelDelay::MultiChannelDelay(int32_t channels)

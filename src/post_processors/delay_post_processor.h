@@ -107,8 +107,9 @@ class DelayPostProcessor final : public AudioPostProcessor2 {
   // and restarts every delayed channel with silence. A rate of 0 or less is
   // logged as an ERROR and returns false with nothing changed. A delay too
   // long for a signed 32-bit frame count, or a ring that cannot be
-  // allocated, is logged as an ERROR, leaves the processor passing audio
-  // through unchanged (latency and tail 0) and returns false.
+  // allocated, refuses the configuration: it is logged as an ERROR, leaves
+  // the processor passing audio through unchanged (latency and tail 0) until
+  // a later Configure succeeds, and returns false.
   bool Configure(const ProcessorConfig& config) override;
   ProcessorStatus* Status() override;
   // Delays the block in place; `volume` is ignored. Allocates nothing.
@@ -136,12 +137,19 @@ class DelayPostProcessor final : public AudioPostProcessor2 {
   // finite, or one beyond what ReserveDelayUs made room for.
   bool SetChannelDelayUs(int32_t channel, double delay_us);
 
+  // Why `processor` passes audio unchanged: a DelayPostProcessor whose
+  // latest Configure refused its delays, or a PassThroughProcessor (see
+  // there); null for any other processor. The text lives until the processor
+  // is configured again or deleted.
+  static const char* RefusalOf(const AudioPostProcessor2* processor);
+
   const std::vector<double>& delays_us() const { return delays_us_; }
   const MultiChannelDelay& delay_set() const { return delay_set_; }
 
  private:
-  // Drops every ring and zeroes latency and tail.
-  void Bypass();
+  // Logs `reason` as an ERROR, keeps it as the refusal, drops every ring
+  // and zeroes latency and tail. Returns false, for Configure to return.
+  bool Refuse(std::string reason);
 
   ProcessorStatus status_;
   // Frames for `delay_us` at the configured rate (halves away from zero);
@@ -150,6 +158,7 @@ class DelayPostProcessor final : public AudioPostProcessor2 {
 
   std::vector<double> delays_us_;  // microseconds, one per channel
   MultiChannelDelay delay_set_;
+  std::string refusal_;  // why the latest Configure refused; else empty
 };
 
 }  // namespace post_processors

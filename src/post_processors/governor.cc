@@ -36,7 +36,7 @@ std::unique_ptr<AudioPostProcessor2> Governor::Create(const std::string& config,
   }
   if (!error.empty()) {
     LOG(ERROR) << "Governor disabled, audio passes unchanged: " << error;
-    return std::make_unique<PassThroughProcessor>(channels);
+    return std::make_unique<PassThroughProcessor>(channels, error);
   }
   auto governor = std::make_unique<Governor>(onset, multiplier, channels);
   // The creation line; its location (governor.cc, line 41) is part of the log.

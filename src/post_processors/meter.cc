@@ -151,7 +151,7 @@ std::unique_ptr<AudioPostProcessor2> SoundMeter::Create(
   }
   if (!error.empty()) {
     LOG(ERROR) << "Sound meter disabled, audio passes unchanged: " << error;
-    return std::make_unique<PassThroughProcessor>(channels);
+    return std::make_unique<PassThroughProcessor>(channels, error);
   }
   return std::make_unique<SoundMeter>(NameFrom(*dict), channels);
 }

@@ -2,14 +2,23 @@
 // Copyright 2026 The vorn authors
 #include "post_processors/pass_through_processor.h"
 
+#include <utility>
+
 #include "post_processors/plugin_config.h"
 
 namespace post_processors {
 
-PassThroughProcessor::PassThroughProcessor(int32_t channels)
-    : status_{-1, channels, 0, 0, nullptr} {}
+PassThroughProcessor::PassThroughProcessor(int32_t channels, std::string reason)
+    : status_{-1, channels, 0, 0, nullptr},
+      reason_(reason.empty() ? "refused" : std::move(reason)) {}
 
 PassThroughProcessor::~PassThroughProcessor() = default;
+
+const char* PassThroughProcessor::RefusalOf(
+    const AudioPostProcessor2* processor) {
+  const auto* refused = dynamic_cast<const PassThroughProcessor*>(processor);
+  return refused != nullptr ? refused->reason_.c_str() : nullptr;
+}
 
 bool PassThroughProcessor::Configure(const ProcessorConfig& config) {
   if (!AcceptSampleRate(config.sample_rate, "Pass-through")) return false;

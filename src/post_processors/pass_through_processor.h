@@ -5,10 +5,13 @@
 // the wrong kind, bad values, no channels). It leaves every sample untouched,
 // the way hosts skip an effect that failed to instantiate, while keeping the
 // status record honest so a host that reads output_buffer finds its frames.
+// It keeps the reason, which the library's AudioPostProcessor2Shlib_Refusal
+// export hands to the host.
 //
-//   auto p = std::make_unique<PassThroughProcessor>(2);
+//   auto p = std::make_unique<PassThroughProcessor>(2, "\"name\" is ...");
 //   p->Configure({48000});        // true; sample_rate 48000
 //   p->Process(block, 256, 1.0f); // output_buffer == block, block unchanged
+//   PassThroughProcessor::RefusalOf(p.get());  // "\"name\" is ..."
 
 #ifndef VORN_POST_PROCESSORS_PASS_THROUGH_PROCESSOR_H_
 #define VORN_POST_PROCESSORS_PASS_THROUGH_PROCESSOR_H_
@@ -23,8 +26,14 @@ namespace post_processors {
 class PassThroughProcessor final : public AudioPostProcessor2 {
  public:
   // `channels` is recorded in the status as given, even when below 1.
-  explicit PassThroughProcessor(int32_t channels);
+  // `reason` says in one short text why the configuration was refused.
+  PassThroughProcessor(int32_t channels, std::string reason);
   ~PassThroughProcessor() override;
+
+  // The reason `processor` was refused, when it is a PassThroughProcessor
+  // (made by this library or another vorn plug-in library); else null. The
+  // text lives as long as the processor.
+  static const char* RefusalOf(const AudioPostProcessor2* processor);
 
   // Stores a positive rate and returns true; logs an ERROR and returns false,
   // with nothing changed, for a rate of 0 or less.
@@ -39,6 +48,7 @@ class PassThroughProcessor final : public AudioPostProcessor2 {
 
  private:
   ProcessorStatus status_;
+  const std::string reason_;  // never empty
 };
 
 }  // namespace post_processors

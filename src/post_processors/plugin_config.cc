@@ -2,6 +2,8 @@
 // Copyright 2026 The vorn authors
 #include "post_processors/plugin_config.h"
 
+#include <cstdlib>
+
 #include "base/json/json_reader.h"
 #include "base/logging/logging.h"
 
@@ -34,6 +36,20 @@ bool FindNumber(const base::JsonValue& dict, std::string_view key,
                 double* out) {
   const base::JsonValue* value = dict.FindKey(key);
   return value != nullptr && value->GetAsDouble(out);
+}
+
+void ApplyLogLevelFromEnvironment() {
+  const char* value = std::getenv(kLogLevelVariable);
+  if (value == nullptr || *value == '\0') return;
+  for (int level = logging::LOG_INFO; level <= logging::LOG_FATAL; ++level) {
+    if (logging::SeverityName(level) == value) {
+      logging::SetMinLogLevel(level);
+      return;
+    }
+  }
+  LOG(WARNING) << "Ignoring " << kLogLevelVariable << "="
+               << logging::EscapeForLog(value)
+               << ": give INFO, WARNING, ERROR or FATAL";
 }
 
 bool AcceptSampleRate(int32_t sample_rate, std::string_view processor) {

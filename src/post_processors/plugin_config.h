@@ -33,6 +33,15 @@ std::unique_ptr<base::JsonValue> ParseConfigDictionary(std::string_view text,
 // something other than a number.
 bool FindNumber(const base::JsonValue& dict, std::string_view key, double* out);
 
+// The environment variable that sets the plug-ins' least log severity.
+inline constexpr char kLogLevelVariable[] = "VORN_PLUGIN_LOG_LEVEL";
+
+// Applies VORN_PLUGIN_LOG_LEVEL to this library's logging state: "INFO",
+// "WARNING", "ERROR" or "FATAL" becomes the minimum log level. Unset or
+// empty changes nothing; any other value is logged as one WARNING and changes
+// nothing. Each plug-in library calls it once, as it is loaded.
+void ApplyLogLevelFromEnvironment();
+
 // Whether a processor can run at `sample_rate` (frames per second): true when
 // it is positive. Otherwise logs one ERROR line that starts with `processor`
 // (such as "Governor") and returns false; the caller then changes nothing.

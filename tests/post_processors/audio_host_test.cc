@@ -65,12 +65,16 @@ class AudioHostTest : public testing::Test {
     return data;
   }
 
-  // Runs the host with `args`; returns its exit status, stderr in *log.
-  int RunHost(const std::vector<std::string>& args, std::string* log) {
+  // Runs the host with `args` and the plug-ins' log level `level` (null:
+  // unset); returns its exit status, stderr in *log.
+  int RunHost(const std::vector<std::string>& args, std::string* log,
+              const char* level = nullptr) {
     std::vector<std::string> argv = {VORN_AUDIO_HOST};
     argv.insert(argv.end(), args.begin(), args.end());
     vorn::test::ChildOptions options;
     options.argv = vorn::test::WithEmulator(argv);
+    options.unset_env = {"VORN_PLUGIN_LOG_LEVEL"};
+    if (level != nullptr) options.env = {{"VORN_PLUGIN_LOG_LEVEL", level}};
     const vorn::test::ChildResult result = vorn::test::RunChild(options);
     *log = result.err;
     return result.exit_code;
@@ -154,6 +158,29 @@ std::vector<std::pair<size_t, int>> Expected(size_t total, int block) {
   return blocks;
 }
 
+// The library reads the level as it loads (once for both governors); the
+// second governor is refused.
+TEST_F(AudioHostTest, PluginLogLevelComesFromTheEnvironment) {
+  WriteInput(Path("in.wav"), 480);
+  const struct {
+    const char* level;
+    int info, warning, error;  // lines of each severity
+  } kCases[] = {{nullptr, 1, 0, 1},
+                {"WARNING", 0, 0, 1},
+                {"FATAL", 0, 0, 0},
+                {"quiet", 1, 1, 1}};
+  for (const auto& c : kCases) {
+    std::string log;
+    RunHost({"--input=" + Path("in.wav"), "--plugin=" VORN_GOVERNOR_PLUGIN,
+             "--plugin=" VORN_GOVERNOR_PLUGIN, "--config={}"},
+            &log, c.level);
+    using vorn::test::CountLogLines;
+    EXPECT_EQ(c.info, CountLogLines(log, "INFO", "Created a ")) << log;
+    EXPECT_EQ(c.warning, CountLogLines(log, "WARNING", "LOG_LEVEL=quiet:"));
+    EXPECT_EQ(c.error, CountLogLines(log, "ERROR", "disabled")) << log;
+  }
+}
+
 class AudioHostBlockTest : public AudioHostTest {
  protected:
   // Runs the host over `input_frames` frames of the test input with `args`,
@@ -167,7 +194,9 @@ class AudioHostBlockTest : public AudioHostTest {
     all.push_back("--plugin=" VORN_BLOCK_PROBE_PLUGIN);
     std::string log;
     const int status = RunHost(all, &log);
-    EXPECT_EQ(0, status) << log;
+    EXPECT_EQ(0, status) << log;  // a plug-in without the refusal query runs
+    EXPECT_THAT(log, testing::HasSubstr("block probe: standard error as at "
+                                        "load\n"));  // never captured
     int channels = 0;
     std::vector<float> out = ReadOutput(Path("out.wav"), &channels);
     EXPECT_EQ(2, channels);
@@ -461,18 +490,25 @@ TEST_F(AudioHostPlotTest, SweepThroughTheGovernorLeavesTheInputAtTheOnset) {
 TEST_F(AudioHostPlotTest, ExitStatusAndFilesForRefusedMissingAndGoodPlugins) {
   WriteTone(0.1, [](int, int) { return 0.5; });
   const struct {
-    std::string plugin, config;
+    std::string plugin;
+    const char* config;  // null: no --config, the host's default
     int status;
     std::string message;
   } kCases[] = {
       {VORN_GOVERNOR_PLUGIN, R"({"onset_volume": 0.5})", 1,
        R"(plug-in libvorn_governor_2.0.so refused its configuration {"onset_volume": 0.5}: )"
-       R"(Governor disabled, audio passes unchanged: "clamp_multiplier" is missing)"},
+       R"("clamp_multiplier" is missing or not a number)"
+       "\n"},
       {VORN_DELAY_PLUGIN, R"({"delay_us": [1e15, 0]})", 1,
-       "plug-in libvorn_delay_2.0.so: Configure(48000) failed: Delay disabled"},
+       "plug-in libvorn_delay_2.0.so: Configure(48000) failed: channel 0 "
+       "delay of 1e+15 us at 48000 Hz is too many frames\n"},
       {Path("missing.so"), "{}", 1,
        "cannot load plug-in: " + Path("missing.so")},
       {VORN_DELAY_PLUGIN, R"({"delay_us": [0, 10]})", 0, ""},
+      {VORN_GOVERNOR_PLUGIN, nullptr, 0,
+       "Created a governor: onset_volume = "
+       "0.8, clamp_multiplier = 0.5\n"},
+      {VORN_DELAY_PLUGIN, nullptr, 0, "ch 1 delay: 0frames\n"},
   };
   for (const auto& c : kCases) {
     std::string log;
@@ -480,7 +516,7 @@ TEST_F(AudioHostPlotTest, ExitStatusAndFilesForRefusedMissingAndGoodPlugins) {
         c.status,
         RunHost({"--input=" + Path("in.wav"), "--output=" + Path("out.wav"),
                  "--plot=" + Path("plot.svg"), "--plugin=" + c.plugin,
-                 "--config=" + c.config},
+                 c.config ? std::string("--config=") + c.config : "--no-tail"},
                 &log))
         << log;
     EXPECT_THAT(log, testing::HasSubstr(c.message));

@@ -4,13 +4,24 @@
 // Process call writes its frame count into the first sample of the block
 // (channel 0 of frame 0) and leaves every other sample alone. Reading the
 // output file back then shows where every block began and how long it was.
+// It has no refusal query, and its factory tells on standard error whether
+// the host redirected standard error around the call.
+
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "post_processors/audio_post_processor2.h"
 
 namespace {
+
+struct stat stderr_at_load;  // standard error when the library was loaded
+
+__attribute__((constructor)) void NoteStandardError() {
+  fstat(2, &stderr_at_load);
+}
 
 class BlockProbe final : public AudioPostProcessor2 {
  public:
@@ -38,5 +49,11 @@ class BlockProbe final : public AudioPostProcessor2 {
 
 extern "C" AudioPostProcessor2* AudioPostProcessor2Shlib_Create(
     const std::string& config, int32_t channels) {
+  struct stat now;
+  const bool same = fstat(2, &now) == 0 &&
+                    now.st_dev == stderr_at_load.st_dev &&
+                    now.st_ino == stderr_at_load.st_ino;
+  std::fprintf(stderr, "block probe: standard error %s\n",
+               same ? "as at load" : "redirected");
   return new BlockProbe(channels);
 }

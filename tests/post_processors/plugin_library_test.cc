@@ -17,8 +17,6 @@
 
 namespace {
 
-using CreateFunction = AudioPostProcessor2* (*)(const std::string&, int32_t);
-
 class PluginLibrary {
  public:
   // RTLD_NODELETE keeps the library's process-wide state mapped after
@@ -32,9 +30,13 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   bool loaded() const { return handle_ != nullptr; }
-  CreateFunction factory() const {
-    return reinterpret_cast<CreateFunction>(
+  AudioPostProcessor2Shlib_CreateFunction factory() const {
+    return reinterpret_cast<AudioPostProcessor2Shlib_CreateFunction>(
         dlsym(handle_, "AudioPostProcessor2Shlib_Create"));
+  }
+  AudioPostProcessor2Shlib_RefusalFunction refusal() const {
+    return reinterpret_cast<AudioPostProcessor2Shlib_RefusalFunction>(
+        dlsym(handle_, "AudioPostProcessor2Shlib_Refusal"));
   }
   void* Symbol(const char* name) const { return dlsym(handle_, name); }
   std::unique_ptr<AudioPostProcessor2> Create(const std::string& config,
@@ -49,6 +51,8 @@ class PluginLibrary {
 struct PluginCase {
   const char* path;
   const char* config;
+  const char* refused;  // a configuration the plug-in refuses
+  const char* refusal;  // and its reason
 };
 
 class PluginLibraryTest : public testing::TestWithParam<PluginCase> {
@@ -57,9 +61,10 @@ class PluginLibraryTest : public testing::TestWithParam<PluginCase> {
   PluginLibrary library_;
 };
 
-TEST_P(PluginLibraryTest, ExportsTheFactory) {
+TEST_P(PluginLibraryTest, ExportsTheFactoryAndTheRefusalQuery) {
   ASSERT_TRUE(library_.loaded()) << dlerror();
   EXPECT_NE(nullptr, library_.factory());
+  EXPECT_NE(nullptr, library_.refusal());
 }
 
 TEST_P(PluginLibraryTest, ExportsNothingOfTheBaseLayer) {
@@ -107,9 +112,38 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, PluginLibraryTest,
     testing::Values(
         PluginCase{VORN_GOVERNOR_PLUGIN,
-                   R"({"onset_volume": 0.5, "clamp_multiplier": 0.5})"},
-        PluginCase{VORN_DELAY_PLUGIN, R"({"delay_us": [0, 100]})"},
-        PluginCase{VORN_SOUND_METER_PLUGIN, R"({"name": "t"})"}));
+                   R"({"onset_volume": 0.5, "clamp_multiplier": 0.5})", "{}",
+                   R"("onset_volume" is missing or not a number)"},
+        PluginCase{VORN_DELAY_PLUGIN, R"({"delay_us": [0, 100]})",
+                   R"({"delay_us": [0]})",
+                   R"("delay_us" has 1 entries for 2 channels)"},
+        PluginCase{VORN_SOUND_METER_PLUGIN, R"({"name": "t"})", "[]",
+                   "the configuration is not a JSON dictionary"}));
+
+// The refusal query right after the factory: none for a good configuration,
+// the reason for a refused one.
+TEST_P(PluginLibraryTest, RefusalQueryTellsRefusedConfigurationsAndWhy) {
+  ASSERT_TRUE(library_.loaded()) << dlerror();
+  vorn::test::ScopedOutputCapture err;  // the refusal's ERROR line
+  EXPECT_EQ(nullptr,
+            library_.refusal()(library_.Create(GetParam().config, 2).get()));
+  EXPECT_STREQ(
+      GetParam().refusal,
+      library_.refusal()(library_.Create(GetParam().refused, 2).get()));
+}
+
+// The delay refuses a delay too long for the rate in Configure, until a
+// Configure succeeds.
+TEST(PluginBehaviourTest, DelayTellsARefusalOfTheLatestConfigure) {
+  PluginLibrary library(VORN_DELAY_PLUGIN);
+  auto p = library.Create(R"({"delay_us": [0, 1e12]})", 2);
+  vorn::test::ScopedOutputCapture err;
+  EXPECT_FALSE(p->Configure({48000}));
+  EXPECT_STREQ("channel 1 delay of 1e+12 us at 48000 Hz is too many frames",
+               library.refusal()(p.get()));
+  EXPECT_TRUE(p->Configure({1}));  // a million frames fit
+  EXPECT_EQ(nullptr, library.refusal()(p.get()));
+}
 
 TEST(PluginBehaviourTest, GovernorScalesAboveOnset) {
   PluginLibrary library(VORN_GOVERNOR_PLUGIN);

@@ -3,24 +3,18 @@
 #include "vorn_audio_host/plugin_chain.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <utility>
 
-#include "base/files/file_util.h"
-#include "base/logging/eintr.h"
 #include "vorn_audio_host/output_file.h"
 #include "vorn_audio_host/usage_text.h"  // VORN_PLUGIN_DIR_FROM_HOST
 
 namespace audio_host {
 
 namespace {
-
-using CreateFunction = AudioPostProcessor2* (*)(const std::string&, int32_t);
 
 // The folder holding this program, from /proc/self/exe; "" when unknown.
 std::string ProgramFolder() {
@@ -56,56 +50,21 @@ std::string FindPlugin(const std::string& name, std::string* error) {
   return "";
 }
 
-// Runs `call` with standard error (descriptor 2) sent to a temporary file,
-// then copies what was written there to the real standard error and returns
-// it. When no temporary file can be had, runs `call` as it is and returns "".
-std::string CaptureStderr(const std::function<void()>& call) {
-  std::FILE* temp = std::tmpfile();
-  const int saved = temp ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
-  if (saved < 0 || dup2(fileno(temp), STDERR_FILENO) < 0) {
-    if (saved >= 0) close(saved);
-    if (temp) std::fclose(temp);
-    call();
-    return "";
-  }
-  call();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text;
-  char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t n = base::RetryOnEintr(
-        [&] { return pread(fileno(temp), buffer, sizeof(buffer), offset); });
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    offset += n;
-  }
-  std::fclose(temp);
-  base::WriteFileDescriptor(STDERR_FILENO, text.data(), text.size());
-  return text;
-}
-
 }  // namespace
 
-void LibraryCloser::operator()(void* handle) const { dlclose(handle); }
-
-std::string FirstErrorLine(const std::string& log) {
-  for (size_t start = 0; start < log.size();) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    start = end + 1;
-    const size_t close = line.find("] ");
-    if (line.empty() || line[0] != '[' || close == std::string::npos) continue;
-    const std::string prefix = line.substr(0, close);
-    if (prefix.find(":ERROR:") != std::string::npos ||
-        prefix.find(":FATAL:") != std::string::npos) {
-      return line.substr(close + 2);
-    }
+std::string ConfigFor(const PluginRequest& request, int32_t channels) {
+  if (request.config) return *request.config;
+  const std::string name = BaseName(request.path);
+  if (name == "libvorn_governor_2.0.so") {
+    return R"({"onset_volume": 0.8, "clamp_multiplier": 0.5})";
   }
-  return "";
+  if (name != "libvorn_delay_2.0.so") return "{}";
+  std::string delays;
+  for (int32_t c = 0; c < channels; ++c) delays += c == 0 ? "0" : ", 0";
+  return R"({"delay_us": [)" + delays + "]}";
 }
+
+void LibraryCloser::operator()(void* handle) const { dlclose(handle); }
 
 bool LoadPlugin(const PluginRequest& request, int32_t channels, int32_t rate,
                 bool verbose, std::vector<LoadedPlugin>* chain,
@@ -122,30 +81,33 @@ bool LoadPlugin(const PluginRequest& request, int32_t channels, int32_t rate,
     *error = std::string("cannot load plug-in: ") + dlerror();
     return false;
   }
-  auto create = reinterpret_cast<CreateFunction>(
+  auto create = reinterpret_cast<AudioPostProcessor2Shlib_CreateFunction>(
       dlsym(plugin.library.get(), "AudioPostProcessor2Shlib_Create"));
   if (create == nullptr) {
     *error = path + " has no AudioPostProcessor2Shlib_Create";
     return false;
   }
-  std::string refusal = FirstErrorLine(CaptureStderr(
-      [&] { plugin.processor.reset(create(request.config, channels)); }));
+  // A plug-in without the refusal query cannot tell; it is taken at its word.
+  auto refusal = reinterpret_cast<AudioPostProcessor2Shlib_RefusalFunction>(
+      dlsym(plugin.library.get(), "AudioPostProcessor2Shlib_Refusal"));
+  const auto refused = [&]() -> const char* {
+    return refusal != nullptr ? refusal(plugin.processor.get()) : nullptr;
+  };
+  const std::string config = ConfigFor(request, channels);
+  plugin.processor.reset(create(config, channels));
   if (!plugin.processor) {
     *error = path + ": the factory returned null";
     return false;
   }
-  if (!refusal.empty()) {
-    *error =
-        name + " refused its configuration " + request.config + ": " + refusal;
+  if (const char* reason = refused()) {
+    *error = name + " refused its configuration " + config + ": " + reason;
     return false;
   }
-  bool configured = false;
-  refusal = FirstErrorLine(CaptureStderr([&] {
-    configured = plugin.processor->Configure(ProcessorConfig{rate});
-  }));
-  if (!configured || !refusal.empty()) {
+  const bool configured = plugin.processor->Configure(ProcessorConfig{rate});
+  const char* reason = refused();
+  if (!configured || reason != nullptr) {
     *error = name + ": Configure(" + std::to_string(rate) + ") failed" +
-             (refusal.empty() ? "" : ": " + refusal);
+             (reason != nullptr ? std::string(": ") + reason : "");
     return false;
   }
   if (verbose) {

@@ -7,23 +7,22 @@
 //   std::vector<LoadedPlugin> chain;
 //   std::string error;
 //   if (!LoadPlugin({"libvorn_governor_2.0.so", R"({"onset_volume": 1})"}, 2,
-//                   48000, &chain, &error))
+//                   48000, /*verbose=*/false, &chain, &error))
 //     ...;  // error: 'plug-in libvorn_governor_2.0.so refused its
-//           // configuration {"onset_volume": 1}: Governor disabled, ...'
+//           // configuration {"onset_volume": 1}: "clamp_multiplier" is ...'
 //
 // A plug-in that refuses its configuration still hands back a processor,
-// which passes audio through (the pipeline must go on playing); the only
-// sign of the refusal the contract gives is the ERROR line the plug-in logs
-// while it is created or configured. The host sends its own standard error
-// to a temporary file during those calls, copies what the plug-in wrote back
-// to standard error, and takes an ERROR (or FATAL) line as the refusal and
-// its text as the reason.
+// which passes audio through (the pipeline must go on playing); the host asks
+// the library's AudioPostProcessor2Shlib_Refusal export after the factory
+// and after Configure, and takes a text as the refusal and its reason. The
+// plug-ins' own log lines reach standard error as they are written.
 
 #ifndef VORN_TOOLS_VORN_AUDIO_HOST_PLUGIN_CHAIN_H_
 #define VORN_TOOLS_VORN_AUDIO_HOST_PLUGIN_CHAIN_H_
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,15 @@
 namespace audio_host {
 
 struct PluginRequest {
-  std::string path;  // as given on the command line
-  std::string config = "{}";
+  std::string path;                   // as given on the command line
+  std::optional<std::string> config;  // none: ConfigFor's default
 };
+
+// The configuration text `request` is run with: its own, or else the LV2
+// controls' defaults for the vorn plug-ins (for libvorn_governor_2.0.so
+// {"onset_volume": 0.8, "clamp_multiplier": 0.5}, for libvorn_delay_2.0.so a
+// delay of 0 for each of `channels`) and {} for any other library.
+std::string ConfigFor(const PluginRequest& request, int32_t channels);
 
 struct LibraryCloser {
   void operator()(void* handle) const;
@@ -59,10 +64,6 @@ struct LoadedPlugin {
 bool LoadPlugin(const PluginRequest& request, int32_t channels, int32_t rate,
                 bool verbose, std::vector<LoadedPlugin>* chain,
                 std::string* error);
-
-// The text of the first ERROR or FATAL log line in `log` (after its
-// bracketed prefix), or "" when there is none.
-std::string FirstErrorLine(const std::string& log);
 
 }  // namespace audio_host
 

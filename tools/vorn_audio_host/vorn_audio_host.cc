@@ -177,7 +177,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       options->output = value;
       ok = !value.empty();
     } else if (name == "--plugin") {
-      options->plugins.push_back(PluginRequest{value});
+      options->plugins.push_back(PluginRequest{value, std::nullopt});
       ok = !value.empty();
     } else if (name == "--config") {
       if (options->plugins.empty()) {
@@ -341,9 +341,10 @@ std::vector<std::string> Run::TitleLines() const {
       std::to_string(options.block_frames) + " frames, " + volume};
   if (options.plugins.empty()) lines.push_back("no plug-ins");
   for (size_t i = 0; i < options.plugins.size(); ++i) {
-    lines.push_back(std::to_string(i + 1) + ". " +
-                    audio_host::BaseName(options.plugins[i].path) + " " +
-                    options.plugins[i].config);
+    lines.push_back(
+        std::to_string(i + 1) + ". " +
+        audio_host::BaseName(options.plugins[i].path) + " " +
+        audio_host::ConfigFor(options.plugins[i], in.info.channels));
   }
   return lines;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// End-to-end, as a new user would try it: the bundle, header and pkg-config
-// file installed with `cmake --install` into a temporary prefix, then the
-// standard LV2 tools on it (lv2_validate, lv2ls, lv2info, lv2apply), a small
-// host built against the installed header, and lv2apply's output compared
+// End-to-end, as a new user would try it: the bundle installed with `cmake
+// --install` into a temporary prefix, then the standard LV2 tools on it
+// (lv2_validate, lv2ls, lv2info, lv2apply), and lv2apply's output compared
 // bit for bit with vorn_audio_host's on WAV files made here. Where GStreamer
 // is installed (scripts/setup-deps --gst), the same through its LV2 bridge.
+// (The contract header and pkg-config file: sdk_install_test.)
 
 #include <sndfile.h>
 
@@ -123,9 +123,6 @@ class Lv2ToolsTest : public testing::Test {
     return prefix_->path() + "/" + relative;
   }
   static std::string Lv2Path() { return Installed("lib/lv2"); }
-  static std::string PkgConfigPath() {
-    return Installed(std::string(VORN_INSTALL_LIBDIR) + "/pkgconfig");
-  }
 
   bool SkipUnderSanitizers() {
 #if VORN_SANITIZED
@@ -219,14 +216,12 @@ class Lv2ToolsTest : public testing::Test {
 std::unique_ptr<ScopedTempDir> Lv2ToolsTest::prefix_;
 bool Lv2ToolsTest::gst_ = false;
 
-TEST_F(Lv2ToolsTest, InstallsTheBundleHeaderAndPkgConfigFile) {
+TEST_F(Lv2ToolsTest, InstallsTheBundle) {
   for (const char* file :
        {"lib/lv2/vorn.lv2/manifest.ttl", "lib/lv2/vorn.lv2/vorn.ttl",
-        "lib/lv2/vorn.lv2/vorn.so", "include/vorn/audio_post_processor2.h"}) {
+        "lib/lv2/vorn.lv2/presets.ttl", "lib/lv2/vorn.lv2/vorn.so"}) {
     EXPECT_FALSE(ReadFile(Installed(file)).empty()) << file;
   }
-  EXPECT_THAT(ReadFile(PkgConfigPath() + "/vorn-post-processors.pc"),
-              HasSubstr("Name: vorn-post-processors"));
   // The library exports lv2_descriptor and nothing else.
   const ChildResult nm = RunTool(
       {"nm", "-D", "--defined-only", Installed("lib/lv2/vorn.lv2/vorn.so")});
@@ -236,7 +231,8 @@ TEST_F(Lv2ToolsTest, InstallsTheBundleHeaderAndPkgConfigFile) {
 TEST_F(Lv2ToolsTest, Lv2ValidateAcceptsTheBundle) {
   const ChildResult r =
       RunTool({"lv2_validate", Installed("lib/lv2/vorn.lv2/manifest.ttl"),
-               Installed("lib/lv2/vorn.lv2/vorn.ttl")});
+               Installed("lib/lv2/vorn.lv2/vorn.ttl"),
+               Installed("lib/lv2/vorn.lv2/presets.ttl")});
   EXPECT_EQ(0, r.exit_code) << r.out << r.err;
   EXPECT_THAT(r.out + r.err, HasSubstr("Found 0 errors"));
 }
@@ -251,6 +247,8 @@ TEST_F(Lv2ToolsTest, Lv2lsListsTheSixPlugins) {
 
 // Also GStreamer's elements: one pad each way with the plug-in's channel
 // count, the controls as properties.
+// lv2info also shows the maintainer and the presets, and its Turtle
+// description (-p) the licence and the version.
 TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> ports = {
       {"urn:vorn:lv2:governor-stereo",
@@ -270,6 +268,22 @@ TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   for (const auto& [uri, symbols] : ports) {
     const ChildResult r = RunTool({"lv2info", uri}, {{"LV2_PATH", Lv2Path()}});
     ASSERT_EQ(0, r.exit_code) << uri << r.err;
+    const bool governor = uri.find("governor") != std::string::npos;
+    const bool delay = uri.find("delay") != std::string::npos;
+    EXPECT_THAT(r.out, HasSubstr("\tAuthor:            vorn maintainers\n"));
+    EXPECT_THAT(r.out, HasSubstr(std::string("\tPresets: \n") +
+                                 (governor ? "\t         Night mode\n"
+                                  : delay  ? "\t         Lip sync, 40 ms\n"
+                                           : "\n")));
+    const std::string turtle = dir_.Path(uri.substr(13) + ".ttl");
+    RunTool({"lv2info", "-p", turtle, uri}, {{"LV2_PATH", Lv2Path()}});
+    EXPECT_THAT(
+        ReadFile(turtle),
+        testing::AllOf(
+            HasSubstr(
+                "doap:license <http://opensource.org/licenses/Apache-2.0>"),
+            HasSubstr("lv2:minorVersion 2 ;"),
+            HasSubstr("lv2:microVersion 0 ;")));
     for (size_t i = 0; i < symbols.size(); ++i) {
       EXPECT_THAT(r.out,
                   HasSubstr("Port " + std::to_string(i) + ":\n\t\tType:"))
@@ -305,58 +319,6 @@ TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   EXPECT_THAT(delay.out,
               HasSubstr("Has latency:       yes, reported by port 6"));
   EXPECT_THAT(delay.out, HasSubstr("Maximum:     1000000.000000"));
-}
-
-TEST_F(Lv2ToolsTest, HostBuiltAgainstTheInstalledHeaderRunsTheGovernor) {
-  const std::vector<std::pair<std::string, std::string>> env = {
-      {"PKG_CONFIG_PATH", PkgConfigPath()}};
-  const ChildResult cflags =
-      RunTool({"pkg-config", "--cflags", "vorn-post-processors"}, env);
-  ASSERT_EQ(0, cflags.exit_code) << cflags.err;
-  const ChildResult governor = RunTool(
-      {"pkg-config", "--variable=governor", "vorn-post-processors"}, env);
-  ASSERT_EQ(0, governor.exit_code) << governor.err;
-  const std::string governor_path =
-      governor.out.substr(0, governor.out.find_last_not_of("\n") + 1);
-  EXPECT_FALSE(ReadFile(governor_path).empty()) << governor_path;
-
-  ASSERT_TRUE(WriteFile(dir_.Path("host.cc"), R"(
-#include <dlfcn.h>
-#include <cstdio>
-#include <vorn/audio_post_processor2.h>
-int main(int argc, char** argv) {
-  void* lib = dlopen(argv[1], RTLD_NOW);
-  if (!lib) return 2;
-  auto create = reinterpret_cast<decltype(&AudioPostProcessor2Shlib_Create)>(
-      dlsym(lib, "AudioPostProcessor2Shlib_Create"));
-  AudioPostProcessor2* p =
-      create(R"j({"onset_volume": 0.8, "clamp_multiplier": 0.5})j", 2);
-  p->Configure(ProcessorConfig{48000});
-  float block[4] = {0.5f, -1.0f, 0.25f, 1.0f};
-  p->Process(block, 2, 0.9f);
-  std::printf("%g %g %g %g\n", block[0], block[1], block[2], block[3]);
-  delete p;
-  return 0;
-}
-)"));
-  std::vector<std::string> compile = {VORN_CXX, "-std=c++17"};
-  std::string flag;
-  for (char ch : cflags.out + " ") {
-    if (ch == ' ' || ch == '\n') {
-      if (!flag.empty()) compile.push_back(flag);
-      flag.clear();
-    } else {
-      flag += ch;
-    }
-  }
-  compile.insert(compile.end(),
-                 {dir_.Path("host.cc"), "-ldl", "-o", dir_.Path("host")});
-  const ChildResult built = RunTool(compile);
-  ASSERT_EQ(0, built.exit_code) << built.err;
-  if (SkipUnderSanitizers()) GTEST_SKIP() << "plain host, sanitized plug-in";
-  const ChildResult ran = RunTool({dir_.Path("host"), governor_path});
-  EXPECT_EQ(0, ran.exit_code) << ran.err;
-  EXPECT_EQ("0.25 -0.5 0.125 0.5\n", ran.out);
 }
 
 TEST_F(Lv2ToolsTest, GovernorEqualsTheAudioHostAtAndBelowOnset) {

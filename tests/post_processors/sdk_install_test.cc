@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 The vorn authors
+// End-to-end, as an integrator starts: the plug-ins and the vorn-dev files
+// installed with `cmake --install` into a temporary prefix and a temporary
+// DESTDIR, pkg-config on them, and the autopkgtest debian/tests/sdk-example
+// (the installed example host built with make and run) on the prefix.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vorn {
+namespace test {
+namespace {
+
+ChildResult RunTool(std::vector<std::string> argv,
+                    std::vector<std::pair<std::string, std::string>> env) {
+  ChildOptions options;
+  options.argv = std::move(argv);
+  options.env = std::move(env);
+  options.unset_env = {"VORN_PLUGIN_LOG_LEVEL"};
+  return RunChild(options);
+}
+
+class SdkInstallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* component : {"runtime", "dev"}) {
+      for (const auto& [prefix, destdir] :
+           {std::pair(dir_.Path("prefix"), std::string()),
+            std::pair(std::string("/usr"), dir_.Path("destdir"))}) {
+        const ChildResult r =
+            RunTool({VORN_CMAKE, "--install", VORN_BUILD_DIR, "--component",
+                     component, "--prefix", prefix},
+                    {{"DESTDIR", destdir}});
+        ASSERT_EQ(0, r.exit_code) << r.out << r.err;
+      }
+    }
+  }
+  // pkg-config's answer from the .pc file of `tree`, with `option` unless
+  // it is empty.
+  std::string PkgConfig(const std::string& tree, const std::string& option,
+                        std::vector<std::string> argv) {
+    argv.insert(argv.begin(), "pkg-config");
+    argv.push_back("vorn-post-processors");
+    if (!option.empty()) argv.push_back(option);
+    const ChildResult r = RunTool(
+        argv, {{"PKG_CONFIG_PATH", tree + "/" VORN_INSTALL_LIBDIR "/pkgconfig"},
+               {"PKG_CONFIG_ALLOW_SYSTEM_CFLAGS", "1"}});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    return r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
+  }
+
+  ScopedTempDir dir_;
+};
+
+// Where the installed tree has the files, or where the target system will
+// once the staged tree is installed; the same with --define-prefix, which
+// moves a tree two folders below its prefix (a multiarch one it leaves).
+TEST_F(SdkInstallTest, PkgConfigGivesPathsWithAndWithoutDefinePrefix) {
+  const std::string staged = dir_.Path("destdir") + "/usr";
+  const bool moves =
+      std::string(VORN_INSTALL_LIBDIR).find('/') == std::string::npos;
+  const struct {
+    std::string tree;
+    const char* define_prefix;
+    std::string root;  // of include/ and the plug-in folder
+  } kCases[] = {
+      {dir_.Path("prefix"), "", dir_.Path("prefix")},
+      {dir_.Path("prefix"), "--define-prefix", dir_.Path("prefix")},
+      {staged, "", "/usr"},
+      {staged, "--define-prefix", moves ? staged : "/usr"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.tree + " " + c.define_prefix);
+    EXPECT_EQ(c.root + "/" VORN_INSTALL_PLUGIN_DIR,
+              PkgConfig(c.tree, c.define_prefix,
+                        {"--cflags", "--variable=plugindir"}));
+    EXPECT_EQ("-I" + c.root + "/include",
+              PkgConfig(c.tree, c.define_prefix, {"--cflags"}));
+    EXPECT_EQ("2.0", PkgConfig(c.tree, "", {"--modversion"}));
+  }
+}
+
+TEST_F(SdkInstallTest, ExampleHostBuildsWithMakeAndRunsEachPlugin) {
+  if (VORN_SANITIZED || VORN_CROSSCOMPILING) {
+    GTEST_SKIP() << "a host built with make cannot load these plug-ins";
+  }
+  const std::string prefix = dir_.Path("prefix");
+  const ChildResult r = RunTool(
+      {VORN_SOURCE_DIR "/debian/tests/sdk-example"},
+      {{"VORN_DEV_EXAMPLES", prefix + "/share/doc/vorn-dev/examples"},
+       {"PKG_CONFIG_PATH", prefix + "/" VORN_INSTALL_LIBDIR "/pkgconfig"},
+       {"AUTOPKGTEST_TMP", dir_.path()},
+       {"CXX", VORN_CXX}});
+  EXPECT_EQ(0, r.exit_code) << r.out << r.err;
+  EXPECT_EQ("", r.err);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace vorn
