@@ -54,7 +54,8 @@ bool DelayPostProcessor::Configure(const ProcessorConfig& config) {
     }
     const int32_t delay = static_cast<int32_t>(rounded);
     frames[static_cast<size_t>(i)] = delay;
-    LOG(INFO) << "ch " << i << " delay: " << delay << "frames";
+    // Log readers match this line's location, delay_post_processor.cc(55).
+    LOG_AT_LINE(INFO, 55) << "ch " << i << " delay: " << delay << "frames";
   }
 
   if (!delay_set_.SetDelays(frames)) {

@@ -39,9 +39,9 @@ std::unique_ptr<AudioPostProcessor2> Governor::Create(const std::string& config,
     return std::make_unique<PassThroughProcessor>(channels, error);
   }
   auto governor = std::make_unique<Governor>(onset, multiplier, channels);
-  // The creation line; its location (governor.cc, line 41) is part of the log.
-  LOG(INFO) << "Created a governor: onset_volume = " << onset
-            << ", clamp_multiplier = " << multiplier;
+  // Log readers match this line's location, governor.cc(41).
+  LOG_AT_LINE(INFO, 41) << "Created a governor: onset_volume = " << onset
+                        << ", clamp_multiplier = " << multiplier;
   return governor;
 }
 

@@ -82,12 +82,12 @@ void MeasureChannels(const float* data, size_t frames, size_t channels,
 //   Power [<name>]: <dB>, <dB>,  Peak: <peak>, <peak>,
 // The powers are mean squares over every frame of the interval in dB
 // relative to full scale (a silent channel prints -inf); the peaks are
-// absolute sample values. Log readers match the location meter.cc(88), so
-// the LOG statement stays on that line.
+// absolute sample values. Log readers match the location meter.cc(88),
+// whatever line the statement stands on.
 // Then every accumulator starts again from zero.
 void SoundMeter::Report() {
   // Built, and allocating, only while INFO is on.
-  if (log_reports_) LOG(INFO) << ReportText();
+  if (log_reports_) LOG_AT_LINE(INFO, 88) << ReportText();
   const float n = static_cast<float>(frames_accumulated_);
   for (size_t k = 0; k < sum_squares_.size(); ++k) {
     report_power_db_[k] = MeanPowerDb(sum_squares_[k], n);

@@ -85,7 +85,7 @@ class AudioHostTest : public testing::Test {
     std::vector<std::string> reports;
     for (const LogLine& line : ParseLogLines(log)) {
       if (line.severity == "INFO" && line.file == "meter.cc" &&
-          line.line == 90) {
+          line.line == 88) {
         reports.push_back(line.text);
       }
     }

@@ -76,7 +76,7 @@ TEST_F(DelayTest, ConfigureLogsEachChannelsFrames) {
   for (const vorn::test::CapturedMessage& message : messages) {
     EXPECT_EQ(logging::LOG_INFO, message.severity);
     EXPECT_EQ("delay_post_processor.cc", message.file);
-    EXPECT_EQ(57, message.line);
+    EXPECT_EQ(55, message.line);
   }
 }
 

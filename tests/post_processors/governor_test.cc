@@ -154,7 +154,7 @@ TEST_F(GovernorTest, CreationLineIsLogged) {
   ASSERT_EQ(1u, messages.size());
   EXPECT_EQ(logging::LOG_INFO, messages[0].severity);
   EXPECT_EQ("governor.cc", messages[0].file);
-  EXPECT_EQ(43, messages[0].line);
+  EXPECT_EQ(41, messages[0].line);
   EXPECT_EQ("Created a governor: onset_volume = 0.9, clamp_multiplier = 2",
             messages[0].text);
 }

@@ -40,7 +40,7 @@ class MeterTest : public testing::Test {
     for (const CapturedMessage& message : capture.messages()) {
       EXPECT_EQ(logging::LOG_INFO, message.severity) << message.text;
       EXPECT_EQ("meter.cc", message.file) << message.text;
-      EXPECT_EQ(90, message.line) << message.text;
+      EXPECT_EQ(88, message.line) << message.text;
     }
     return capture.Texts();
   }

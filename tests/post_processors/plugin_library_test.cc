@@ -179,7 +179,7 @@ TEST(PluginBehaviourTest, MeterReportsOnHostStderr) {
   const std::string log = err.Finish();
   EXPECT_TRUE(vorn::test::IsOnlyLogLine(log, "INFO", "meter.cc",
                                         "Power [lib]: -6,  Peak: 0.50, "));
-  EXPECT_EQ(90,
+  EXPECT_EQ(88,
             vorn::test::ParseLogLine(log).value_or(vorn::test::LogLine()).line);
   EXPECT_TRUE(p->Reconfigure(R"({"name": "x"})"));
 }

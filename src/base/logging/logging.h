@@ -210,6 +210,15 @@ class LogMessageVoidify {
           .stream(),                                                       \
       LOG_IS_ON(severity))
 
+// LOG(severity) with a fixed location line instead of this statement's own:
+// for the few lines whose location log readers match (the plug-ins' creation
+// and report lines), which must not move when the file above them changes.
+#define LOG_AT_LINE(severity, line)                                      \
+  VORN_LAZY_STREAM(                                                      \
+      ::logging::LogMessage(__FILE__, (line), ::logging::LOG_##severity) \
+          .stream(),                                                     \
+      LOG_IS_ON(severity))
+
 // Logs at `severity`, a value rather than a name.
 #define LOG_WITH_SEVERITY(severity)                                   \
   VORN_LAZY_STREAM(                                                   \
