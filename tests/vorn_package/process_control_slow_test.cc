@@ -25,12 +25,19 @@ constexpr char kControl[] = "process_manager_control.cc";
 
 class SlowControlTest : public PackageTest {
  protected:
-  // Runs a copy of the process manager under its own executable name, as
-  // left over from an earlier run, until it is ready.
+  // Runs the process manager's program with its configured arguments (see
+  // WriteProcessJson), as left over from an earlier run, until it is ready.
+  // Later switches of the same name win: it records into stale.* and runs
+  // until signalled.
   bool StartStaleInstance(const std::vector<std::string>& extra,
                           ChildProcess* child) {
     std::vector<std::string> argv = {
-        manager(), "--record-command-line=" + Path("stale.args"),
+        manager(),
+        "--record-command-line=" + args_file(),
+        "--record-signals=" + signals_file(),
+        "--run-time-ms=0",
+        "--run-time-ms=3600000",
+        "--record-command-line=" + Path("stale.args"),
         "--record-signals=" + Path("stale.signals")};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return StartProgram(argv, child) && WaitForFile(Path("stale.args"), 20000);

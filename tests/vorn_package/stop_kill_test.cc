@@ -190,7 +190,7 @@ TEST_F(StopKillTest, UnreadableProcessJsonSignalsNothing) {
                          why + "signalling it: pid=" + std::to_string(daemon)))
         << stop.err;
     ChildResult kill = RunCli({"kill", "vorn"});
-    EXPECT_EQ(0, kill.exit_code);
+    EXPECT_EQ(1, kill.exit_code);
     EXPECT_TRUE(HasLogLine(
         kill.err, "WARNING", kControl,
         "Invalid or unreadable process json file: " + Path("process.json") +
