@@ -188,7 +188,8 @@ Looked ReadProcessFacts(const base::PinnedProcess& pin, const Viewpoint& view,
     return Looked::kUnknown;
   };
   if (!pin.IsValid()) {
-    if (pin.status() == base::PinnedProcess::Status::kGone) return Looked::kGone;
+    if (pin.status() == base::PinnedProcess::Status::kGone)
+      return Looked::kGone;
     *why = "cannot pin it: " + ErrorText(pin.error());
     return Looked::kUnknown;
   }

@@ -11,13 +11,16 @@ namespace {
 
 constexpr std::string_view kDeletedSuffix = " (deleted)";
 
-// `path` without the " (deleted)" the kernel appends to the link of a file
-// that was removed or replaced.
+// Whether `path` ends in the " (deleted)" the kernel appends to the link of
+// a file that was removed or replaced.
+bool HasDeletedMark(std::string_view path) {
+  return path.size() > kDeletedSuffix.size() &&
+         path.substr(path.size() - kDeletedSuffix.size()) == kDeletedSuffix;
+}
+
+// `path` without that mark.
 std::string_view WithoutDeletedMark(std::string_view path) {
-  if (path.size() > kDeletedSuffix.size() &&
-      path.substr(path.size() - kDeletedSuffix.size()) == kDeletedSuffix) {
-    path.remove_suffix(kDeletedSuffix.size());
-  }
+  if (HasDeletedMark(path)) path.remove_suffix(kDeletedSuffix.size());
   return path;
 }
 
@@ -43,7 +46,7 @@ bool RunsFile(const ProcessFacts& facts, const ProgramFile& file,
   if (!facts.examined) return false;
   if (file.found && facts.executable == file.id) return true;
   return InOwnMountNamespace(facts, view) && !file.resolved.empty() &&
-         facts.executable_path.size() > kDeletedSuffix.size() &&
+         HasDeletedMark(facts.executable_path) &&
          WithoutDeletedMark(facts.executable_path) == file.resolved;
 }
 

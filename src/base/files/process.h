@@ -70,10 +70,12 @@ struct ProcessStat {
   uint32_t flags = 0;  // the kernel's per-process flags
 };
 
-// Flags the kernel sets once a process has begun to exit (PF_EXITING) or has
-// taken a fatal signal (PF_SIGNALED): it runs no more of its own code, even
-// while a tracer holds it in its exit stop.
-inline constexpr uint32_t kProcessExitingFlags = 0x4 | 0x400;
+// Flags the kernel sets once a process is on its way out: it has entered
+// its exit (PF_POSTCOREDUMP, set before a tracer's exit stop; earlier
+// kernels' PF_EXITPIDONE had the same bit), is past that stop (PF_EXITING),
+// or has taken a fatal signal (PF_SIGNALED). It runs no more of its own
+// code, even while a tracer holds it in its exit stop.
+inline constexpr uint32_t kProcessExitingFlags = 0x4 | 0x8 | 0x400;
 
 // Reads /proc/<pid>/stat. False, with errno set, when it cannot be read or
 // parsed (the process is gone, or /proc is not there).
