@@ -6,6 +6,7 @@
 // a CTest entry of its own, so they run in parallel.
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <unistd.h>
 
 #include <string>
@@ -96,6 +97,19 @@ TEST_F(SlowControlTest, StaleInstanceSurvivingThreeSigtermsGetsSigkill) {
   ASSERT_TRUE(stale.Wait(5000, &stale_end));
   EXPECT_EQ(SIGKILL, stale_end.term_signal);
   // The manager was launched after it.
+  EXPECT_TRUE(WaitForFile(args_file(), 0));
+}
+
+// A tracer may hold an instance in its exit stop after SIGKILL: it is
+// exiting, and keeps the start from going on no longer.
+TEST_F(SlowControlTest, StaleInstanceHeldInItsExitStopIsCleared) {
+  WriteProcessJson({"--run-time-ms=0"});
+  ChildProcess stale;
+  ASSERT_TRUE(StartStaleInstance({}, &stale));
+  ASSERT_EQ(0, ptrace(PTRACE_SEIZE, stale.pid(), nullptr, PTRACE_O_TRACEEXIT));
+  ChildResult result = RunCli({"start", "vorn", "--log-wrapper-path="});
+  ptrace(PTRACE_DETACH, stale.pid(), nullptr, nullptr);
+  EXPECT_EQ(0, result.exit_code) << result.err;
   EXPECT_TRUE(WaitForFile(args_file(), 0));
 }
 
