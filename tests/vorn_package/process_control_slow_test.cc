@@ -26,20 +26,18 @@ constexpr char kControl[] = "process_manager_control.cc";
 
 class SlowControlTest : public PackageTest {
  protected:
-  // Runs the process manager's program with its configured arguments (see
-  // WriteProcessJson), as left over from an earlier run, until it is ready.
-  // Later switches of the same name win: it records into stale.* and runs
-  // until signalled.
+  // Runs the process manager's program with its configured arguments (the
+  // later of two switches wins), as left over from an earlier run.
   bool StartStaleInstance(const std::vector<std::string>& extra,
                           ChildProcess* child) {
-    std::vector<std::string> argv = {
-        manager(),
-        "--record-command-line=" + args_file(),
-        "--record-signals=" + signals_file(),
-        "--run-time-ms=0",
-        "--run-time-ms=3600000",
-        "--record-command-line=" + Path("stale.args"),
-        "--record-signals=" + Path("stale.signals")};
+    std::vector<std::string> argv = {manager(), "--run-time-ms=0",
+                                     "--run-time-ms=3600000"};
+    for (const std::string& file : {args_file(), Path("stale.args")}) {
+      argv.push_back("--record-command-line=" + file);
+    }
+    for (const std::string& file : {signals_file(), Path("stale.signals")}) {
+      argv.push_back("--record-signals=" + file);
+    }
     argv.insert(argv.end(), extra.begin(), extra.end());
     return StartProgram(argv, child) && WaitForFile(Path("stale.args"), 20000);
   }

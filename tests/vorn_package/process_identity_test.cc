@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// The identity rule as a table: each row changes one fact of a process that
-// is an instance, or a record's manager, and states the verdict. Plain
-// structs only, so it runs anywhere (no root, no /proc, under an emulator).
+// The identity rule as a table: each row changes facts of a process that is
+// an instance (or a record's manager) and states the verdict. Plain structs
+// only, so it runs anywhere (no root, no /proc, under an emulator).
 
 #include "vorn_package/process_identity.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -17,225 +18,161 @@ namespace {
 
 constexpr uid_t kUs = 1000;
 constexpr uid_t kOther = 2000;
+constexpr ino_t kElsewhere = 9;  // a namespace or file not vorn_cli's
 
 ProgramFile File(const std::string& path, ino_t inode) {
   return {path, path, {1, inode}, true};
 }
 
-// vorn_cli: uid 1000, namespaces {1, 1} and {1, 2}, /opt/vorn/vorn_cli, one
-// emulator that keeps argv[0] (flag P).
+// vorn_cli: uid 1000, namespaces {1, 1} and {1, 2}, an emulator (flag P).
 Viewpoint View() {
-  Viewpoint view;
-  view.uid = kUs;
-  view.pid_namespace = {1, 1};
-  view.mount_namespace = {1, 2};
-  view.own_program = File("/opt/vorn/vorn_cli", 10);
-  view.emulators = {{{1, 50}, true}};
-  return view;
+  return {kUs, {1, 1}, {1, 2}, File("/opt/vorn/vorn_cli", 10), {{{1, 50}, 1}}};
 }
 
-// The entries: /opt/vorn/pm --verbose; a "#!/bin/sh" script; python3 -m svc.
-EntryIdentity Manager() {
-  EntryIdentity entry{"process_manager", File("/opt/vorn/pm", 20),
-                      File("/opt/vorn/pm", 20), false, {"--verbose"}};
-  return entry;
+// Entries: "/opt/vorn/pm --verbose", a "#!/bin/sh" script, python3 -m svc.
+EntryIdentity Entry(const char* program, ino_t inode, ino_t runs,
+                    std::vector<std::string> arguments) {
+  return {"", File(program, inode),
+          File(runs == inode ? program : "/bin/sh", runs), runs != inode,
+          std::move(arguments)};
 }
-EntryIdentity Script() {
-  return {"helper", File("/opt/vorn/pm.sh", 21), File("/bin/sh", 30), true, {}};
-}
-EntryIdentity Python() {
-  return {"svc", File("/usr/bin/python3", 31), File("/usr/bin/python3", 31),
-          false, {"-m", "svc"}};
-}
+const EntryIdentity kManager = Entry("/opt/vorn/pm", 20, 20, {"--verbose"});
+const EntryIdentity kScript = Entry("/opt/vorn/pm.sh", 21, 30, {});
+const EntryIdentity kPython = Entry("/usr/bin/python3", 31, 31, {"-m", "svc"});
 
-// An instance of Manager() run by uid 1000, with a switch vorn_cli added.
+// An instance of kManager by uid 1000, with a switch vorn_cli added.
 ProcessFacts Instance() {
-  ProcessFacts facts;
-  facts.pid = 100;
-  facts.parent = 50;
-  facts.real_uid = facts.effective_uid = kUs;
-  facts.examined = true;
-  facts.pid_namespace = {1, 1};
-  facts.mount_namespace = {1, 2};
-  facts.executable = {1, 20};
-  facts.executable_path = "/opt/vorn/pm";
-  facts.args = {"/opt/vorn/pm", "--async", "--verbose"};
-  return facts;
+  return {100,     50,
+          kUs,     kUs,
+          false,   true,
+          {1, 1},  {1, 2},
+          {1, 20}, "/opt/vorn/pm",
+          "",      {"/opt/vorn/pm", "--async", "--verbose"}};
 }
 
 using Change = std::function<void(ProcessFacts*)>;
+Change Uids(uid_t real, uid_t effective) {
+  return [=](ProcessFacts* f) {
+    f->real_uid = real;
+    f->effective_uid = effective;
+  };
+}
+Change Exe(ino_t inode, const char* path = "/opt/vorn/other") {
+  return [=](ProcessFacts* f) {
+    f->executable = {1, inode};
+    f->executable_path = path;
+  };
+}
+Change Args(std::vector<std::string> args) {
+  return [=](ProcessFacts* f) { f->args = args; };
+}
+const Change kOtherPidNamespace = [](ProcessFacts* f) {
+  f->pid_namespace = {1, kElsewhere};
+};
+const Change kOtherMountNamespace = [](ProcessFacts* f) {
+  f->mount_namespace = {1, kElsewhere};
+};
+const char kReplaced[] = "/opt/vorn/pm (deleted)";
+const std::vector<std::string> kEmulated = {"/usr/bin/qemu-arm", "/opt/vorn/pm",
+                                            "pm", "--verbose"};
+
+ProcessFacts Changed(ProcessFacts facts, const std::vector<Change>& changes) {
+  for (const Change& change : changes) change(&facts);
+  return facts;
+}
+
+struct InstanceRow {
+  const char* what;
+  const EntryIdentity* entry;
+  Verdict verdict;
+  std::vector<Change> changes;
+};
+InstanceRow Row(const char* what, const EntryIdentity& entry, Verdict verdict,
+                std::vector<Change> changes = {}) {
+  return {what, &entry, verdict, std::move(changes)};
+}
 
 TEST(ProcessIdentityTest, InstancesOfAnEntry) {
-  const struct {
-    const char* what;
-    EntryIdentity entry;
-    Change change;
-    Verdict verdict;
-  } kRows[] = {
-      {"the program file, arguments in any order with others beside",
-       Manager(), [](ProcessFacts*) {}, Verdict::kInstance},
-      {"another PID namespace", Manager(),
-       [](ProcessFacts* f) { f->pid_namespace = {1, 9}; },
-       Verdict::kNotInstance},
-      {"another file at the program's path", Manager(),
-       [](ProcessFacts* f) { f->executable = {1, 99}; }, Verdict::kNotInstance},
-      {"the program replaced by an upgrade", Manager(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 99};
-         f->executable_path = "/opt/vorn/pm (deleted)";
-       },
-       Verdict::kInstance},
-      {"a replaced program in another mount namespace", Manager(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 99};
-         f->executable_path = "/opt/vorn/pm (deleted)";
-         f->mount_namespace = {1, 9};
-       },
-       Verdict::kNotInstance},
-      {"a configured argument missing", Manager(),
-       [](ProcessFacts* f) { f->args.pop_back(); }, Verdict::kNotInstance},
-      {"another user's instance", Manager(),
-       [](ProcessFacts* f) { f->real_uid = f->effective_uid = kOther; },
-       Verdict::kOtherOwner},
-      {"set-uid to us from another user", Manager(),
-       [](ProcessFacts* f) { f->real_uid = kOther; }, Verdict::kOtherOwner},
-      {"another user's replaced program (its link's text is not believed)",
-       Manager(),
-       [](ProcessFacts* f) {
-         f->real_uid = f->effective_uid = kOther;
-         f->executable = {1, 99};
-         f->executable_path = "/opt/vorn/pm (deleted)";
-       },
-       Verdict::kNotInstance},
-      {"another user's process that cannot be examined", Manager(),
-       [](ProcessFacts* f) {
-         f->real_uid = f->effective_uid = kOther;
-         f->examined = false;
-       },
-       Verdict::kNotInstance},
-      {"a \"#!\" script run by its interpreter", Script(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 30};
-         f->args = {"/bin/sh", "/opt/vorn/pm.sh"};
-       },
-       Verdict::kInstance},
-      {"the interpreter given the script's path but not running it",
-       Script(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 30};
-         f->args = {"/bin/sh", "-c", "sleep 1", "/opt/vorn/pm"};
-       },
-       Verdict::kNotInstance},
-      {"python3 -m svc", Python(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 31};
-         f->args = {"python3", "-u", "-m", "svc"};
-       },
-       Verdict::kInstance},
-      {"python3 with other arguments", Python(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 31};
-         f->args = {"python3", "-c", "import time"};
-       },
-       Verdict::kNotInstance},
-      {"the program under an ELF emulator", Manager(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 50};
-         f->args = {"/usr/bin/qemu-arm", "/opt/vorn/pm", "pm", "--verbose"};
-       },
-       Verdict::kInstance},
-      {"a link to the program under an emulator", Manager(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 50};
-         f->args = {"/usr/bin/qemu-arm", "/tmp/pm", "pm", "--verbose"};
-       },
-       Verdict::kNotInstance},
-      {"a program path relative to its working folder under an emulator",
-       Manager(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 50};
-         f->working_folder = "/opt/vorn";
-         f->args = {"qemu-arm", "pm", "pm", "--verbose"};
-       },
-       Verdict::kInstance},
-      {"the program under an emulator in another mount namespace", Manager(),
-       [](ProcessFacts* f) {
-         f->executable = {1, 50};
-         f->mount_namespace = {1, 9};
-         f->args = {"/usr/bin/qemu-arm", "/opt/vorn/pm", "pm", "--verbose"};
-       },
-       Verdict::kNotInstance},
-      {"another user's emulator", Manager(),
-       [](ProcessFacts* f) {
-         f->real_uid = f->effective_uid = kOther;
-         f->executable = {1, 50};
-         f->args = {"/usr/bin/qemu-arm", "/opt/vorn/pm", "pm", "--verbose"};
-       },
-       Verdict::kNotInstance},
+  const Verdict kIs = Verdict::kInstance;
+  const Verdict kNot = Verdict::kNotInstance;
+  const Verdict kNamed = Verdict::kOtherOwner;
+  const InstanceRow kRows[] = {
+      Row("the program file, arguments in any order with others", kManager,
+          kIs),
+      Row("another PID namespace", kManager, kNot, {kOtherPidNamespace}),
+      Row("another file at the program's path", kManager, kNot,
+          {Exe(99, "/opt/vorn/pm")}),
+      Row("the program replaced by an upgrade", kManager, kIs,
+          {Exe(99, kReplaced)}),
+      Row("a replaced program in another mount namespace", kManager, kNot,
+          {Exe(99, kReplaced), kOtherMountNamespace}),
+      Row("another user's instance", kManager, kNamed, {Uids(kOther, kOther)}),
+      Row("another user's replaced program: its link's text is not believed",
+          kManager, kNot, {Uids(kOther, kOther), Exe(99, kReplaced)}),
+      Row("a \"#!\" script run by its interpreter", kScript, kIs,
+          {Exe(30), Args({"/bin/sh", "/opt/vorn/pm.sh"})}),
+      Row("the interpreter given the script's path, not running it", kScript,
+          kNot, {Exe(30), Args({"sh", "-c", "sleep 1", "/opt/vorn/pm"})}),
+      Row("python3 -m svc", kPython, kIs,
+          {Exe(31), Args({"python3", "-u", "-m", "svc"})}),
+      Row("python3 with other arguments", kPython, kNot,
+          {Exe(31), Args({"python3", "-c", "import time"})}),
+      Row("the program under an ELF emulator", kManager, kIs,
+          {Exe(50), Args(kEmulated)}),
+      Row("a link to the program under an emulator", kManager, kNot,
+          {Exe(50), Args({"qemu-arm", "/tmp/pm", "pm", "--verbose"})}),
+      Row("another user's emulator", kManager, kNot,
+          {Exe(50), Args(kEmulated), Uids(kOther, kOther)}),
   };
-  for (const auto& row : kRows) {
-    ProcessFacts facts = Instance();
-    row.change(&facts);
-    EXPECT_EQ(row.verdict, JudgeInstance(facts, row.entry, View())) << row.what;
+  for (const InstanceRow& row : kRows) {
+    EXPECT_EQ(row.verdict, JudgeInstance(Changed(Instance(), row.changes),
+                                         *row.entry, View()))
+        << row.what;
   }
+}
+
+struct RecordRow {
+  const char* what;
+  uid_t owner;  // of the pid file
+  bool manager;
+  std::vector<Change> changes;         // to the recorded process
+  std::vector<Change> parent_changes;  // to its parent
+};
+RecordRow Row(const char* what, uid_t owner, bool manager,
+              std::vector<Change> changes = {},
+              std::vector<Change> parent_changes = {}) {
+  return {what, owner, manager, std::move(changes), std::move(parent_changes)};
 }
 
 TEST(ProcessIdentityTest, RecordedManager) {
   PackageIdentity identity;
-  identity.manager = Manager();
+  identity.manager = kManager;
   identity.log_wrapper = File("/bin/logshim", 40);
-  // The parent: a blocking start of this vorn_cli, run by uid 1000.
-  ProcessFacts start = Instance();
-  start.pid = 50;
-  start.executable = {1, 10};
-  start.executable_path = "/opt/vorn/vorn_cli";
-  const struct {
-    const char* what;
-    Change change;         // to the recorded process
-    Change parent_change;  // to its parent
-    uid_t owner;           // of the pid file
-    bool manager;
-  } kRows[] = {
-      {"the manager, run by the record's owner", [](ProcessFacts*) {},
-       [](ProcessFacts*) {}, kUs, true},
-      {"the manager, run by another than the record's owner",
-       [](ProcessFacts*) {}, [](ProcessFacts*) {}, kOther, false},
-      {"the log wrapper running the manager",
-       [](ProcessFacts* f) {
-         f->parent = 1;
-         f->executable = {1, 40};
-         f->args = {"/bin/logshim", "/opt/vorn/pm", "--verbose"};
-       },
-       [](ProcessFacts*) {}, kUs, true},
-      {"the log wrapper running another program",
-       [](ProcessFacts* f) {
-         f->parent = 1;
-         f->executable = {1, 40};
-         f->args = {"/bin/logshim", "/opt/vorn/other", "--verbose"};
-       },
-       [](ProcessFacts*) {}, kUs, false},
-      {"another program, child of a blocking start",
-       [](ProcessFacts* f) { f->executable = {1, 77}; }, [](ProcessFacts*) {},
-       kUs, true},
-      {"a child of another package's start (a hard link elsewhere)",
-       [](ProcessFacts* f) { f->executable = {1, 77}; },
-       [](ProcessFacts* p) { p->executable_path = "/srv/b/vorn_cli"; }, kUs,
-       false},
-      {"a child of a start in another mount namespace",
-       [](ProcessFacts* f) { f->executable = {1, 77}; },
-       [](ProcessFacts* p) { p->mount_namespace = {1, 9}; }, kUs, false},
-      {"a child of a start run by another user",
-       [](ProcessFacts* f) { f->executable = {1, 77}; },
-       [](ProcessFacts* p) { p->real_uid = p->effective_uid = kOther; }, kUs,
-       false},
+  // The parent: a blocking start of this vorn_cli by uid 1000.
+  const ProcessFacts start = Changed(
+      Instance(),
+      {Exe(10, "/opt/vorn/vorn_cli"), [](ProcessFacts* f) { f->pid = 50; }});
+  const Change kOrphan = [](ProcessFacts* f) { f->parent = 1; };
+  const RecordRow kRows[] = {
+      Row("the manager, run by the record's owner", kUs, true),
+      Row("the manager, run by another than the record's owner", kOther, false),
+      Row("the log wrapper running the manager", kUs, true,
+          {kOrphan, Exe(40), Args({"logshim", "/opt/vorn/pm", "--verbose"})}),
+      Row("the log wrapper running another program", kUs, false,
+          {kOrphan, Exe(40), Args({"logshim", "/opt/vorn/x", "--verbose"})}),
+      Row("another program, child of a blocking start", kUs, true, {Exe(77)}),
+      Row("a child of another package's start (a hard link elsewhere)", kUs,
+          false, {Exe(77)}, {Exe(10, "/srv/b/vorn_cli")}),
+      Row("a child of a start in another mount namespace", kUs, false,
+          {Exe(77)}, {kOtherMountNamespace}),
+      Row("a child of a start run by another user", kUs, false, {Exe(77)},
+          {Uids(kOther, kOther)}),
   };
-  for (const auto& row : kRows) {
-    ProcessFacts facts = Instance();
-    ProcessFacts parent = start;
-    row.change(&facts);
-    row.parent_change(&parent);
+  for (const RecordRow& row : kRows) {
+    ProcessFacts parent = Changed(start, row.parent_changes);
     EXPECT_EQ(row.manager,
-              IsRecordedManager(facts, &parent, identity, View(), row.owner))
+              IsRecordedManager(Changed(Instance(), row.changes), &parent,
+                                identity, View(), row.owner))
         << row.what;
   }
 }

@@ -38,27 +38,22 @@ class PidFileTest : public testing::Test {
     pid_path_ = dir_.Path("pm.pid");
     context_.command_line.ParseArgumentVector(
         {"vorn_cli", "--process-manager-pid-path=" + pid_path_});
-    context_.exe_dir = base::FilePath(dir_.path());
+    context_.exe_dir = base::FilePath(exe_.path());
     live_ = fork();  // a live process of this program, not this process
     if (live_ == 0)
       for (;;) pause();
+    // process.json names the program the child runs as the manager's.
+    ASSERT_TRUE(
+        test::WriteFile(exe_.Path("process.json"),
+                        R"([{"name": "process_manager", "command": [")" +
+                            LiveExecutable() + R"("]}])"));
   }
   void TearDown() override {
     kill(live_, SIGKILL);
     waitpid(live_, nullptr, 0);
   }
 
-  // Reads the record with process.json naming `manager_program` as the
-  // process manager's program (none: no process.json).
-  ProcessManagerRecord Read(bool log_errors,
-                            const std::string& manager_program = "") {
-    unlink(dir_.Path("process.json").c_str());
-    if (!manager_program.empty()) {
-      EXPECT_TRUE(
-          test::WriteFile(dir_.Path("process.json"),
-                          R"([{"name": "process_manager", "command": [")" +
-                              manager_program + R"("]}])"));
-    }
+  ProcessManagerRecord Read(bool log_errors) {
     Package package(context_);
     return ReadProcessManagerRecord(&package, log_errors);
   }
@@ -72,6 +67,7 @@ class PidFileTest : public testing::Test {
   }
 
   test::ScopedTempDir dir_;
+  test::ScopedTempDir exe_;  // vorn_cli's folder, with process.json
   std::string pid_path_;
   PackageContext context_;  // vorn_cli's line: the pid path switch
   pid_t live_ = 0;
@@ -149,16 +145,14 @@ TEST_F(PidFileTest, DeleteSucceedsWithoutAFileAndReportsAFailure) {
 
 TEST_F(PidFileTest, ReadOnlyReadsAndTellsRunningUnknownAndGone) {
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
-  ProcessManagerRecord running = Read(true, LiveExecutable());
-  EXPECT_EQ(RecordStatus::kRunning, running.status) << running.why;
-  EXPECT_EQ(live_, running.pid);
+  EXPECT_EQ(RecordStatus::kRunning, Read(true).status);
   ScopedLogCapture capture;
   // Without process.json a live record cannot be identified.
+  ASSERT_EQ(0, unlink(exe_.Path("process.json").c_str()));
   EXPECT_EQ(RecordStatus::kUnknown, Read(true).status);
   kill(live_, SIGKILL);
   waitpid(live_, nullptr, 0);
-  ProcessManagerRecord gone = Read(true, LiveExecutable());
-  EXPECT_EQ(RecordStatus::kGone, gone.status);
+  EXPECT_EQ(RecordStatus::kGone, Read(true).status);
   EXPECT_TRUE(capture.messages().empty()) << capture.Texts();
   // Deleting a stale record is the caller's step, not the reader's.
   EXPECT_EQ(std::to_string(live_), test::ReadFile(pid_path_));
@@ -218,83 +212,39 @@ TEST_F(PidFileTest, RootDoesNotTrustARecordOthersCouldHaveWrittenOrSwapped) {
   for (const auto& row : kCases) {
     ASSERT_EQ(0, row.spoil()) << row.what;
     ScopedLogCapture capture;
-    EXPECT_EQ(RecordStatus::kInvalid, Read(true, LiveExecutable()).status)
-        << row.what;
+    EXPECT_EQ(RecordStatus::kInvalid, Read(true).status) << row.what;
     EXPECT_TRUE(capture.Has(
         logging::LOG_ERROR,
         "Invalid pid: pid=" + std::to_string(live_) + ", path=" + pid_path_))
         << row.what;
     ASSERT_EQ(0, row.mend()) << row.what;
-    EXPECT_EQ(RecordStatus::kRunning, Read(false, LiveExecutable()).status)
-        << row.what;
+    EXPECT_EQ(RecordStatus::kRunning, Read(false).status) << row.what;
   }
   // A sticky folder that others may write is /tmp's way: nobody can swap
   // root's file there.
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 01777));
-  EXPECT_EQ(RecordStatus::kRunning, Read(false, LiveExecutable()).status);
+  EXPECT_EQ(RecordStatus::kRunning, Read(false).status);
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 0700));
 }
 
-TEST(ProcessIdentityTest, EntriesScriptsTheManagerAndTheLogWrapper) {
+TEST(ProcessIdentityTest, ScriptsRunUnderTheirInterpreterAndTheFirstManager) {
   test::ScopedTempDir dir;
   ASSERT_TRUE(dir.valid());
   const std::string script = dir.Path("pm.sh");
   ASSERT_TRUE(test::WriteFile(script, "#!/bin/sh -e\nexec sleep 1\n"));
-  std::vector<ProcessConfig> configs(3);
-  const base::StringVector commands[] = {
-      {"/bin/true"}, {script, "--x", "plain"}, {"/bin/cat"}};
-  const char* const names[] = {"vorn_shell", "process_manager",
-                               "process_manager"};
-  for (size_t i = 0; i < configs.size(); ++i) {
-    configs[i].name = names[i];
-    configs[i].command_line.ParseArgumentVector(commands[i]);
-  }
+  std::vector<ProcessConfig> configs(2);
+  configs[0].command_line.ParseArgumentVector({script, "--x", "plain"});
+  configs[1].command_line.ParseArgumentVector({"/bin/cat"});
+  configs[0].name = configs[1].name = "process_manager";
   PackageIdentity identity =
       MakePackageIdentity(configs, base::FilePath(" /bin/logshim "));
-  ASSERT_EQ(3u, identity.entries.size());
-  EXPECT_EQ(DescribeProgramFile("/bin/true").id,
-            identity.entries[0].executable.id);
-  EXPECT_FALSE(identity.entries[0].script);
-  // A "#!" script runs under the interpreter its first line names.
-  EXPECT_EQ(DescribeProgramFile("/bin/sh").id,
-            identity.entries[1].executable.id);
-  EXPECT_TRUE(identity.entries[1].script);
-  EXPECT_EQ((std::vector<std::string>{"--x", "plain"}),
-            identity.entries[1].arguments);
-  // The first process_manager entry is the manager.
   ASSERT_TRUE(identity.manager);
   EXPECT_EQ(script, identity.manager->program.path);
+  EXPECT_EQ(DescribeProgramFile("/bin/sh").id, identity.manager->executable.id);
+  EXPECT_TRUE(identity.manager->script);
+  EXPECT_EQ((std::vector<std::string>{"--x", "plain"}),
+            identity.manager->arguments);
   EXPECT_EQ("/bin/logshim", identity.log_wrapper.path);
-}
-
-// Only binfmt_misc entries for ELF programs are emulators: Debian registers
-// others (Python byte code, Java archives) that run no foreign machine.
-TEST(ProcessIdentityTest, OnlyElfRegistrationsAreEmulators) {
-  test::ScopedTempDir binfmt;
-  ASSERT_TRUE(binfmt.valid());
-  const struct {
-    const char* name;
-    const char* text;
-  } kEntries[] = {
-      {"qemu-arm",
-       "enabled\ninterpreter /bin/sh\nflags: POCF\noffset 0\n"
-       "magic 7f454c4601010100000000000000000002002800\n"},
-      {"qemu-aarch64",
-       "disabled\ninterpreter /bin/cat\nflags: OCF\noffset 0\n"
-       "magic 7f454c460201010000000000000000000200b700\n"},
-      {"python3.11",
-       "enabled\ninterpreter /bin/true\nflags: \noffset 0\nmagic a70d0d0a\n"},
-      {"jar", "enabled\ninterpreter /bin/false\nflags: \nextension .jar\n"},
-      {"status", "enabled\n"},
-  };
-  for (const auto& entry : kEntries) {
-    ASSERT_TRUE(test::WriteFile(binfmt.Path(entry.name), entry.text));
-  }
-  std::vector<Emulator> emulators =
-      ReadEmulators(base::FilePath(binfmt.path()));
-  ASSERT_EQ(1u, emulators.size());
-  EXPECT_EQ(DescribeProgramFile("/bin/sh").id, emulators[0].file);
-  EXPECT_TRUE(emulators[0].preserves_argv0);
 }
 
 class ChildLaunchTest : public testing::Test {

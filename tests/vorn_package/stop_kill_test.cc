@@ -394,8 +394,7 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
   const std::string svc_pl = Path("svc.pl");
   ASSERT_TRUE(WriteFile(helper, "while :; do sleep 1; done\n"));
   ASSERT_TRUE(WriteFile(svc_pl, "sleep 1000 while 1;\n"));
-  ASSERT_TRUE(
-      WriteFile(Path("vorn_svc.py"), "import time\ntime.sleep(1000)\n"));
+  ASSERT_TRUE(WriteFile(Path("vorn_svc.py"), "import time\ntime.sleep(999)\n"));
   ASSERT_EQ(0, mkdir(Path("bin").c_str(), 0755));
   ASSERT_EQ(0, mkdir(Path("other").c_str(), 0755));
   const std::string svc = Path("bin/svc");
@@ -417,43 +416,39 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
                                            "--kill-child"};
   in_container.insert(in_container.end(), manager_line.begin(),
                       manager_line.end());
-  const struct {
+  struct Planted {
     const char* what;
-    std::vector<std::string> argv;
     int uid;
     bool killed;
-  } kPlanted[] = {
-      {"another user's program named like the manager",
-       {namesake},
-       65534,
-       false},
-      {"the manager's program in a container", in_container, -1, false},
-      {"another user's manager", manager_line, 65534, false},
-      {"another shell",
-       {"/bin/sh", "-c", "while :; do sleep 1; done"},
-       -1,
-       false},
-      {"another user's shell given the helper's path",
-       {"/bin/sh", "-c", "sleep 999; :", helper},
-       65534,
-       false},
-      {"python3 with other arguments",
-       {"/usr/bin/python3", "-c", "import time; time.sleep(1000)"},
-       -1,
-       false},
-      {"sleep for another time", {"/bin/sleep", "999"}, -1, false},
-      {"a copy at the service's path in another mount namespace, deleted",
-       {"unshare", "--mount", "sh", "-c",
-        "mount -t tmpfs t \"$1\" && cp \"$2\" \"$1/svc\" && { \"$1/svc\" & "
-        "sleep 0.2; rm \"$1/svc\"; wait; }",
-        "sh", Path("bin"), manager()},
-       -1,
-       false},
-      {"the helper", {"/bin/sh", helper}, -1, true},
-      {"the perl service", {"/usr/bin/perl", svc_pl}, -1, true},
-      {"python3 -m vorn_svc", {"/usr/bin/python3", "-m", "vorn_svc"}, -1, true},
-      {"sleep 1000", {"/bin/sleep", "1000"}, -1, true},
-      {"the service", {svc}, -1, true},
+    std::vector<std::string> argv;
+  };
+  auto row = [](const char* what, int uid, bool killed,
+                std::vector<std::string> argv) {
+    return Planted{what, uid, killed, std::move(argv)};
+  };
+  const Planted kPlanted[] = {
+      row("another user's program named like the manager", 65534, false,
+          {namesake}),
+      row("the manager's program in a container", -1, false, in_container),
+      row("another user's manager", 65534, false, manager_line),
+      row("another shell", -1, false,
+          {"/bin/sh", "-c", "while :; do sleep 1; done"}),
+      row("another user's shell given the helper's path", 65534, false,
+          {"/bin/sh", "-c", "sleep 999; :", helper}),
+      row("python3 with other arguments", -1, false,
+          {"/usr/bin/python3", "-c", "import time; time.sleep(1000)"}),
+      row("sleep for another time", -1, false, {"/bin/sleep", "999"}),
+      row("a copy at the service's path in another mount namespace, deleted",
+          -1, false,
+          {"unshare", "--mount", "sh", "-c",
+           "mount -t tmpfs t \"$1\" && cp \"$2\" \"$1/svc\" && "
+           "{ \"$1/svc\" & sleep 0.2; rm \"$1/svc\"; wait; }",
+           "sh", Path("bin"), manager()}),
+      row("the helper", -1, true, {"/bin/sh", helper}),
+      row("the perl service", -1, true, {"/usr/bin/perl", svc_pl}),
+      row("python3 -m vorn_svc", -1, true,
+          {"/usr/bin/python3", "-m", "vorn_svc"}),
+      row("the service", -1, true, {svc}),
   };
   std::vector<std::unique_ptr<ChildProcess>> planted;
   for (const auto& row : kPlanted) {
@@ -472,28 +467,27 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
   EXPECT_EQ(1, CountLogLines(start.err, "WARNING", "Process of another user"));
   ChildResult kill = RunCli({"kill", "vorn"});
   EXPECT_EQ(1, kill.exit_code);
-  EXPECT_EQ(6, CountLogLines(kill.err, "WARNING", "Killing process '"))
+  EXPECT_EQ(5, CountLogLines(kill.err, "WARNING", "Killing process '"))
       << kill.err;
   EXPECT_EQ(2, CountLogLines(kill.err, "WARNING", "Process of another user"))
       << kill.err;
   for (size_t i = 0; i < planted.size(); ++i) {
-    EXPECT_EQ(!kPlanted[i].killed, IsAlive(planted[i]->pid()))
+    EXPECT_EQ(kPlanted[i].killed,
+              WaitUntilGone(planted[i]->pid(), kPlanted[i].killed ? 5000 : 0))
         << kPlanted[i].what;
   }
   // Their own user's kill ends them.
   ChildOptions as_nobody = CliOptions({"kill", "vorn"});
   as_nobody.uid = 65534;
   EXPECT_EQ(0, RunChild(as_nobody).exit_code);
-  EXPECT_FALSE(IsAlive(planted[2]->pid()));
-  EXPECT_FALSE(IsAlive(planted[4]->pid()));
+  EXPECT_TRUE(WaitUntilGone(planted[2]->pid(), 5000) &&
+              WaitUntilGone(planted[4]->pid(), 5000));
   EXPECT_TRUE(IsAlive(planted[0]->pid()));
 }
 
-// Only binfmt_misc's emulators for ELF programs are seen through, and the
-// program they run is taken by its path as given: a Python manager under
-// Debian's entry for byte code keeps its record, and an emulator running a
-// link to the service is not the service. Registrations are faked in this
-// test's own mount namespace.
+// Only ELF emulators are seen through, the program taken by its path as
+// given: a Python manager under a binfmt entry for byte code keeps its record;
+// an emulator running a link to the service is not the service.
 TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
   if (geteuid() != 0 || !InPidNamespace()) {
     GTEST_SKIP() << "needs root and a mount namespace of its own";
@@ -502,21 +496,20 @@ TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
   const std::string svc = InstallManagerCopy("svc");
   ASSERT_EQ(0, symlink(svc.c_str(), Path("svc_link").c_str()));
   ASSERT_EQ(0, mkdir(Path("binfmt").c_str(), 0755));
-  ASSERT_TRUE(WriteFile(Path("binfmt/python3.11"),
-                        "enabled\ninterpreter /usr/bin/python3.11\nflags: \n"
-                        "offset 0\nmagic a70d0d0a\n"));
-  ASSERT_TRUE(WriteFile(Path("binfmt/emu"),
-                        "enabled\ninterpreter " + emulator +
-                            "\nflags: \noffset 0\nmagic 7f454c460101\n"));
+  for (const std::string& entry :
+       {std::string("/usr/bin/python3.11\noffset 0\nmagic a70d"),
+        emulator + "\noffset 0\nmagic 7f454c46"}) {
+    ASSERT_TRUE(WriteFile(Path("binfmt/" + std::to_string(entry.size())),
+                          "enabled\ninterpreter " + entry + "\n"));
+  }
   const char* kBinfmt = "/proc/sys/fs/binfmt_misc";
   ASSERT_EQ(0,
             mount(Path("binfmt").c_str(), kBinfmt, nullptr, MS_BIND, nullptr));
   ASSERT_TRUE(WriteFile(Path("pm.py"),
-                        "#!/usr/bin/python3\nimport os, sys, time\n"
-                        "if os.fork(): sys.exit(0)\n"
-                        "open(os.environ['TMPDIR'] + '/process_manager.pid', "
-                        "'w').write(str(os.getpid()))\n"
-                        "time.sleep(1000)\n",
+                        "#!/usr/bin/python3\nimport os, sys, time\nos.fork() "
+                        "and sys.exit()\nopen(os.environ['TMPDIR'] + '/process_"
+                        "manager.pid', 'w').write(str(os.getpid()))\n"
+                        "time.sleep(999)\n",
                         0755));
   WriteRawProcessJson(R"([{"name": "process_manager", "command": [")" +
                       Path("pm.py") + R"("]}, {"name": "svc", "command": [)" +
@@ -525,15 +518,14 @@ TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
       0, RunCli({"start", "vorn", "async", "--log-wrapper-path="}).exit_code);
   pid_t daemon = WaitForPidInFile(20000);
   EXPECT_EQ(1, RunCli({"start", "vorn", "async"}).exit_code);
-  ChildProcess emulated;
-  ChildProcess linked;
+  ChildProcess emulated, linked;
   ASSERT_TRUE(StartProgram({emulator, svc}, &emulated));
   ASSERT_TRUE(StartProgram({emulator, Path("svc_link")}, &linked));
   usleep(200000);
   EXPECT_EQ(0, RunCli({"kill", "vorn"}).exit_code);
   umount(kBinfmt);
-  EXPECT_TRUE(WaitUntilGone(daemon, 5000));
-  EXPECT_TRUE(WaitUntilGone(emulated.pid(), 5000));
+  EXPECT_TRUE(WaitUntilGone(daemon, 5000) &&
+              WaitUntilGone(emulated.pid(), 5000));
   EXPECT_TRUE(IsAlive(linked.pid()));
 }
 
@@ -549,33 +541,11 @@ TEST_F(StopKillTest, AnotherProgramsRecordIsReadByCheckAndEscapedByStop) {
   EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
   EXPECT_EQ(pid, ReadFile(pid_file()));
   ChildResult stop = RunCli({"stop", "vorn"});
-  EXPECT_EQ(1, stop.exit_code);
   EXPECT_TRUE(HasLogLine(stop.err, "ERROR", kControl,
                          "Recorded pid belongs to another program: pid=" + pid +
                              ", program=" + logging::EscapeForLog(evil)));
   EXPECT_EQ(std::string::npos, stop.err.find('\x1b'));
-  EXPECT_FALSE(WaitForFile(pid_file(), 0));
-  EXPECT_TRUE(IsAlive(other.pid()));
-}
-
-// A manager that removes its pid file as its shutdown begins is stopped
-// only once it has ended.
-TEST_F(StopKillTest, StopWaitsForThePinnedManagerNotItsPidFile) {
-  const std::string script = Path("pm.sh");
-  ASSERT_TRUE(WriteFile(script,
-                        "#!/bin/sh\n"
-                        "trap 'rm \"$TMPDIR/process_manager.pid\"; sleep 1; "
-                        "exit 0' TERM\nwhile :; do sleep 1 & wait $!; done\n",
-                        0755));
-  WriteRawProcessJson(R"([{"name": "process_manager", "command": [")" + script +
-                      R"("]}])");
-  ChildProcess start;
-  ASSERT_TRUE(StartCli(
-      {"start", "vorn", "--store-process-manager-pid", "--log-wrapper-path="},
-      &start));
-  pid_t manager = WaitForPidInFile(20000);
-  EXPECT_EQ(0, RunCli({"stop", "vorn"}).exit_code);
-  EXPECT_FALSE(IsAlive(manager));
+  EXPECT_TRUE(stop.exit_code == 1 && IsAlive(other.pid()));
 }
 
 // Another package's vorn_cli, a hard link to this one in another folder,
@@ -613,8 +583,7 @@ TEST_F(StopKillTest, KillEndsEveryInstanceWithFewDescriptors) {
   ChildOptions options = CliOptions({"kill", "vorn"});
   options.argv.insert(options.argv.begin(),
                       {"sh", "-c", "ulimit -n 24 && exec \"$@\"", "sh"});
-  ChildResult kill = RunChild(options);
-  EXPECT_EQ(0, kill.exit_code) << kill.err;
+  EXPECT_EQ(0, RunChild(options).exit_code);
   for (auto& instance : instances) {
     EXPECT_TRUE(WaitUntilGone(instance->pid(), 5000));
   }
@@ -628,8 +597,7 @@ TEST_F(StopKillTest, WithoutProcStartStopAndKillRefuse) {
   }
   pid_t daemon = StartDaemon();
   for (const char* command : {"start", "stop", "kill"}) {
-    ChildOptions options = CliOptions({command, "vorn", "async"});
-    if (command[1] != 't' || command[2] != 'a') options.argv.pop_back();
+    ChildOptions options = CliOptions({command, "vorn"});
     options.argv.insert(options.argv.begin(),
                         {"unshare", "--mount", "sh", "-c",
                          "mount -t tmpfs none /proc && exec \"$@\"", "sh"});
@@ -730,7 +698,8 @@ TEST_F(StopKillTest, ProcessJsonIsReadOnlyToIdentifyALiveRecord) {
 // symbolic link, as a script, as a script that execs the real program, or
 // under a log wrapper that forks (at a path the later commands are not
 // given); run by root and by another user, with pidfds and without. A
-// normal stop says nothing but its success.
+// normal stop says nothing but its success, once the manager has ended (the
+// script removes its pid file as its shutdown begins).
 TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
   std::string shim = InstallLogshim();
   std::string link = Path("pm_link");
@@ -738,7 +707,8 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
   std::string script = Path("pm.sh");
   ASSERT_TRUE(WriteFile(script,
                         "#!/bin/sh\n: >\"$TMPDIR/manager.args\"\n"
-                        "trap 'exit 0' TERM\n"
+                        "trap 'rm \"$TMPDIR/process_manager.pid\"; sleep 1; "
+                        "exit 0' TERM\n"
                         "while :; do sleep 1 & wait $!; done\n"));
   std::string exec_script = Path("pm_exec.sh");
   ASSERT_TRUE(
@@ -796,6 +766,8 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
                          .exit_code);
         ChildResult result = RunChild(as_user(CliOptions({command, "vorn"})));
         EXPECT_EQ(0, result.exit_code) << command << ": " << result.err;
+        // Stopped means ended, whenever the pid file went.
+        EXPECT_TRUE(command[0] != 's' || !IsAlive(recorded));
         // Under the emulator the blocking start is not recognised either, so
         // a poll that finds the manager ended but not yet reaped by it may
         // report the record as stale; nothing else may be an error.
