@@ -65,8 +65,7 @@ std::string_view EntryLine(std::string_view text, std::string_view key) {
 
 std::string ErrorText(int error) { return strerror(error); }
 
-}  // namespace
-
+// `path` looked up, links followed; not found when it is empty or missing.
 ProgramFile DescribeProgramFile(const std::string& path) {
   ProgramFile file;
   file.path = path;
@@ -96,6 +95,8 @@ EntryIdentity MakeEntryIdentity(const ProcessConfig& config) {
   }
   return entry;
 }
+
+}  // namespace
 
 PackageIdentity MakePackageIdentity(const std::vector<ProcessConfig>& configs,
                                     const base::FilePath& log_wrapper) {

@@ -34,15 +34,9 @@
 
 namespace vorn {
 
-// `path` looked up, links followed; not found when it is empty or missing.
-ProgramFile DescribeProgramFile(const std::string& path);
-
-// The identity of `config`: its program and arguments; when the program is a
-// "#!" script, the interpreter its first line names runs it.
-EntryIdentity MakeEntryIdentity(const ProcessConfig& config);
-
-// The identity of process.json's entries, with the log wrapper's program
-// (white space trimmed; empty for none).
+// The identity of process.json's entries (each entry's program and
+// arguments; a "#!" script is run by the interpreter its first line names),
+// with the log wrapper's program (white space trimmed; empty for none).
 PackageIdentity MakePackageIdentity(const std::vector<ProcessConfig>& configs,
                                     const base::FilePath& log_wrapper);
 

@@ -42,12 +42,10 @@ const EntryIdentity kPython = Entry("/usr/bin/python3", 31, 31, {"-m", "svc"});
 
 // An instance of kManager by uid 1000, with a switch vorn_cli added.
 ProcessFacts Instance() {
-  return {100,     50,
-          kUs,     kUs,
-          false,   true,
-          {1, 1},  {1, 2},
-          {1, 20}, "/opt/vorn/pm",
-          "",      {"/opt/vorn/pm", "--async", "--verbose"}};
+  const std::vector<std::string> args = {"/opt/vorn/pm", "--async",
+                                         "--verbose"};
+  return {100,    50,     kUs,     kUs,     false, true,
+          {1, 1}, {1, 2}, {1, 20}, args[0], "",    args};
 }
 
 using Change = std::function<void(ProcessFacts*)>;

@@ -240,7 +240,8 @@ TEST(ProcessIdentityTest, ScriptsRunUnderTheirInterpreterAndTheFirstManager) {
       MakePackageIdentity(configs, base::FilePath(" /bin/logshim "));
   ASSERT_TRUE(identity.manager);
   EXPECT_EQ(script, identity.manager->program.path);
-  EXPECT_EQ(DescribeProgramFile("/bin/sh").id, identity.manager->executable.id);
+  EXPECT_TRUE(identity.manager->executable.found &&
+              identity.manager->executable.path == "/bin/sh");
   EXPECT_TRUE(identity.manager->script);
   EXPECT_EQ((std::vector<std::string>{"--x", "plain"}),
             identity.manager->arguments);

@@ -352,9 +352,8 @@ TEST_F(StartTest, ProgramWithoutAnExecutableNameIsNeverScannedFor) {
   EXPECT_EQ(0, CountLogLines(result.err, "ERROR", "Another process manager"));
 }
 
-// A blocking start that is to record the manager's pid never runs it
-// unrecorded: it refuses when the pid file cannot be stored, and stops the
-// manager again when storing fails after the launch.
+// A blocking start that is to record the pid never runs the manager
+// unrecorded: it refuses, or stops it when storing fails after the launch.
 TEST_F(StartTest, ManagerNeverRunsUnrecorded) {
   WriteProcessJson({});
   ASSERT_EQ(0, mkdir(pid_file().c_str(), 0755));

@@ -405,8 +405,7 @@ TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
                    .exit_code);
 }
 
-// Anyone may listen where root's socket-path file points: root believes a
-// receiver of another user only when that user wrote the file it reads.
+// Root believes another user's receiver only when that user wrote its file.
 TEST_F(StatusEndToEndTest, ReceiverOfAnotherUserIsBelievedOnlyFromItsFile) {
   if (geteuid() != 0)
     GTEST_SKIP() << "needs root to run the stand-in as nobody";

@@ -322,11 +322,6 @@ bool PinnedProcess::WaitForExit(TimeDelta timeout) const {
   }
 }
 
-void PinnedProcess::Release() {
-  fd_.reset();
-  status_ = Status::kNone;
-}
-
 void Sleep(TimeDelta duration) {
   int64_t us = duration.InMicroseconds();
   if (us <= 0) return;

@@ -163,9 +163,6 @@ class PinnedProcess {
   // ends; with a bare pid it sleeps the whole `timeout`, then looks.
   bool WaitForExit(TimeDelta timeout) const;
 
-  // Closes the pidfd now and holds nothing.
-  void Release();
-
  private:
   ScopedFd fd_;  // the pidfd; -1 with a bare pid or when not pinned
   pid_t pid_ = 0;

@@ -120,10 +120,9 @@ TEST_F(ProcessTest, HandlesAreValidOnlyWithAPid) {
   EXPECT_EQ(12, ProcessHandle(12).pid());
 }
 
-// A pin tells a live process from one that has ended (a zombie has), by
-// pidfd and by bare pid alike, and a failure to pin from an end. The
-// program's name puts ") Z " in its stat record, where the kernel's command
-// name goes: that is no zombie's state.
+// A pin tells a live process from an ended one (a zombie), by pidfd or bare
+// pid, and a failure to pin from an end. The ") Z " that the program's name
+// puts in its stat record is no zombie's state.
 TEST_F(ProcessTest, PinTellsLiveEndedGoneAndUnpinnable) {
   std::string program = CopyProgram("/bin/sleep", "x) Z 1 1 (y");
   for (bool pidfds : {true, false}) {
