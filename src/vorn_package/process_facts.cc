@@ -103,8 +103,8 @@ PackageIdentity MakePackageIdentity(const std::vector<ProcessConfig>& configs,
   PackageIdentity identity;
   for (const ProcessConfig& config : configs) {
     identity.entries.push_back(MakeEntryIdentity(config));
-    if (!identity.manager && config.name == "process_manager") {
-      identity.manager = identity.entries.back();
+    if (!identity.Manager() && config.name == "process_manager") {
+      identity.manager = identity.entries.size() - 1;
     }
   }
   identity.log_wrapper = DescribeProgramFile(
@@ -184,8 +184,7 @@ Looked ReadProcessFacts(const base::PinnedProcess& pin, const Viewpoint& view,
         ((error == ENOENT || error == ESRCH) && pin.WaitForExit(kExitGrace))) {
       return Looked::kGone;
     }
-    *why = "cannot read /proc/" + std::to_string(pid) + "/" + what + ": " +
-           ErrorText(error);
+    *why = std::string("cannot read its ") + what + ": " + ErrorText(error);
     return Looked::kUnknown;
   };
   if (!pin.IsValid()) {

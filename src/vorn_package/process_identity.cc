@@ -84,13 +84,12 @@ size_t ProgramArgumentsStart(const ProcessFacts& facts,
 // standing for one wanted at most.
 bool HasArguments(const std::vector<std::string>& args, size_t start,
                   const std::vector<std::string>& wanted) {
-  if (start > args.size()) return wanted.empty();
-  std::vector<std::string> rest(args.begin() + static_cast<long>(start),
-                                args.end());
+  std::vector<bool> used(args.size());
   for (const std::string& arg : wanted) {
-    auto found = std::find(rest.begin(), rest.end(), arg);
-    if (found == rest.end()) return false;
-    rest.erase(found);
+    size_t i = start;
+    while (i < args.size() && (used[i] || args[i] != arg)) ++i;
+    if (i >= args.size()) return false;
+    used[i] = true;
   }
   return true;
 }
@@ -118,11 +117,11 @@ bool RunsEntry(const ProcessFacts& facts, const EntryIdentity& entry,
 bool RunsManagerUnderLogWrapper(const ProcessFacts& facts,
                                 const PackageIdentity& identity,
                                 const Viewpoint& view) {
-  return identity.manager && InOwnPidNamespace(facts, view) &&
+  const EntryIdentity* manager = identity.Manager();
+  return manager != nullptr && InOwnPidNamespace(facts, view) &&
          RunsFile(facts, identity.log_wrapper, view) &&
-         facts.args.size() >= 2 &&
-         IsPathOf(facts.args[1], identity.manager->program) &&
-         HasArguments(facts.args, 2, identity.manager->arguments);
+         facts.args.size() >= 2 && IsPathOf(facts.args[1], manager->program) &&
+         HasArguments(facts.args, 2, manager->arguments);
 }
 
 }  // namespace
@@ -162,7 +161,7 @@ bool IsRecordedManager(const ProcessFacts& facts, const ProcessFacts* parent,
   if (!RunsAs(facts, record_owner) || !InOwnPidNamespace(facts, view)) {
     return false;
   }
-  return (identity.manager && RunsEntry(facts, *identity.manager, view)) ||
+  return (identity.Manager() && RunsEntry(facts, *identity.Manager(), view)) ||
          RunsManagerUnderLogWrapper(facts, identity, view) ||
          (parent != nullptr && facts.parent > 1 &&
           parent->pid == facts.parent &&

@@ -25,7 +25,7 @@
 
 #include <sys/types.h>
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -121,9 +121,14 @@ struct EntryIdentity {
 
 // Everything the rule needs from process.json and vorn_cli's options.
 struct PackageIdentity {
-  std::vector<EntryIdentity> entries;    // in file order
-  std::optional<EntryIdentity> manager;  // the first `process_manager` entry
-  ProgramFile log_wrapper;               // may be none
+  std::vector<EntryIdentity> entries;  // in file order
+  size_t manager = SIZE_MAX;  // index of the first `process_manager` entry
+  ProgramFile log_wrapper;    // may be none
+
+  // The process manager's entry, or null.
+  const EntryIdentity* Manager() const {
+    return manager < entries.size() ? &entries[manager] : nullptr;
+  }
 };
 
 // An emulator that binfmt_misc runs another machine's ELF programs with.

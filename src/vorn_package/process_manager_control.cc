@@ -12,7 +12,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -109,8 +108,7 @@ class ScanTally {
  public:
   // Another user's process that runs a package program.
   void AddOtherOwner(const ProcessFacts& facts) {
-    if (!other_owners_.insert(facts.pid).second) return;
-    if (other_owners_.size() > static_cast<size_t>(kMaxProcessesNamed)) return;
+    if (!Add(facts.pid, &other_owners_)) return;
     LOG(WARNING) << "Process of another user runs a package program; not "
                     "signalling it: pid="
                  << facts.pid << ", uid=" << facts.real_uid
@@ -118,8 +116,7 @@ class ScanTally {
   }
   // A process that may be the package's but could not be examined.
   void AddUnknown(pid_t pid, const std::string& why) {
-    if (!unknown_.insert(pid).second) return;
-    if (unknown_.size() > static_cast<size_t>(kMaxProcessesNamed)) return;
+    if (!Add(pid, &unknown_)) return;
     LOG(ERROR) << "Cannot tell whether process " << pid
                << " is the package's; not signalling it: " << why;
   }
@@ -139,8 +136,17 @@ class ScanTally {
   bool any_unknown() const { return !unknown_.empty(); }
 
  private:
-  std::set<pid_t> other_owners_;
-  std::set<pid_t> unknown_;
+  // Adds `pid` to `*pids` once; true when it is to be named.
+  static bool Add(pid_t pid, std::vector<pid_t>* pids) {
+    if (std::find(pids->begin(), pids->end(), pid) != pids->end()) {
+      return false;
+    }
+    pids->push_back(pid);
+    return pids->size() <= static_cast<size_t>(kMaxProcessesNamed);
+  }
+
+  std::vector<pid_t> other_owners_;  // each once
+  std::vector<pid_t> unknown_;       // each once
 };
 
 // Called for an instance while its pin is held.
@@ -389,13 +395,11 @@ ProcessManagerRecord ReadProcessManagerRecord(Package* package,
     if (log_errors) {
       LOG(ERROR) << "Cannot read PID of process manager: path=" << path.value();
     }
-    record.status = status == SharedFileStatus::kMissing
-                        ? RecordStatus::kMissing
-                        : RecordStatus::kInvalid;
-    record.why = status == SharedFileStatus::kMissing
-                     ? "there is no pid file"
-                     : "the pid file cannot be read" +
-                           (refusal.empty() ? "" : ": " + refusal);
+    const bool missing = status == SharedFileStatus::kMissing;
+    record.status = missing ? RecordStatus::kMissing : RecordStatus::kInvalid;
+    record.why = !refusal.empty() ? refusal
+                 : missing        ? "there is no pid file"
+                                  : "the pid file cannot be read";
     return record;
   }
   record.file_read = true;
@@ -405,7 +409,7 @@ ProcessManagerRecord ReadProcessManagerRecord(Package* package,
       !ParsePidFileContent(content, &pid) || IsProtectedPid(pid)) {
     record.why = "the pid file holds no valid pid";
   } else if (status == SharedFileStatus::kRefused) {
-    record.why = "the pid file is not trusted: " + refusal;
+    record.why = refusal;
   } else {
     record.pid = pid;
   }
@@ -517,7 +521,7 @@ int StartProcessManager(const PackageContext& context, bool detached) {
     return 2;
   }
   if (HasProgramName(*manager) &&
-      !ClearStaleInstances(*identity->manager, *view)) {
+      !ClearStaleInstances(*identity->Manager(), *view)) {
     return 1;
   }
 

@@ -98,13 +98,13 @@ TEST_F(SlowControlTest, StaleInstanceSurvivingThreeSigtermsGetsSigkill) {
   EXPECT_TRUE(WaitForFile(args_file(), 0));
 }
 
-// A tracer may hold an instance in its exit stop after SIGKILL: it is
-// exiting, and keeps the start from going on no longer.
+// An instance that a tracer holds in its exit stop counts as exiting.
 TEST_F(SlowControlTest, StaleInstanceHeldInItsExitStopIsCleared) {
   WriteProcessJson({"--run-time-ms=0"});
   ChildProcess stale;
   ASSERT_TRUE(StartStaleInstance({}, &stale));
-  ASSERT_EQ(0, ptrace(PTRACE_SEIZE, stale.pid(), nullptr, PTRACE_O_TRACEEXIT));
+  if (ptrace(PTRACE_SEIZE, stale.pid(), nullptr, PTRACE_O_TRACEEXIT) != 0)
+    GTEST_SKIP() << "no ptrace here (qemu-user has none)";
   ChildResult result = RunCli({"start", "vorn", "--log-wrapper-path="});
   ptrace(PTRACE_DETACH, stale.pid(), nullptr, nullptr);
   EXPECT_EQ(0, result.exit_code) << result.err;

@@ -144,7 +144,8 @@ RecordRow Row(const char* what, uid_t owner, bool manager,
 
 TEST(ProcessIdentityTest, RecordedManager) {
   PackageIdentity identity;
-  identity.manager = kManager;
+  identity.entries = {kManager};
+  identity.manager = 0;
   identity.log_wrapper = File("/bin/logshim", 40);
   // The parent: a blocking start of this vorn_cli by uid 1000.
   const ProcessFacts start = Changed(

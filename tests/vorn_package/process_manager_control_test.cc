@@ -238,13 +238,13 @@ TEST(ProcessIdentityTest, ScriptsRunUnderTheirInterpreterAndTheFirstManager) {
   configs[0].name = configs[1].name = "process_manager";
   PackageIdentity identity =
       MakePackageIdentity(configs, base::FilePath(" /bin/logshim "));
-  ASSERT_TRUE(identity.manager);
-  EXPECT_EQ(script, identity.manager->program.path);
-  EXPECT_TRUE(identity.manager->executable.found &&
-              identity.manager->executable.path == "/bin/sh");
-  EXPECT_TRUE(identity.manager->script);
+  ASSERT_TRUE(identity.Manager());
+  EXPECT_EQ(script, identity.Manager()->program.path);
+  EXPECT_TRUE(identity.Manager()->executable.found &&
+              identity.Manager()->executable.path == "/bin/sh");
+  EXPECT_TRUE(identity.Manager()->script);
   EXPECT_EQ((std::vector<std::string>{"--x", "plain"}),
-            identity.manager->arguments);
+            identity.Manager()->arguments);
   EXPECT_EQ("/bin/logshim", identity.log_wrapper.path);
 }
 
