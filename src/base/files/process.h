@@ -71,10 +71,10 @@ struct ProcessStat {
 };
 
 // Flags the kernel sets once a process is on its way out: it has entered
-// its exit (PF_POSTCOREDUMP, set before a tracer's exit stop; earlier
-// kernels' PF_EXITPIDONE had the same bit), is past that stop (PF_EXITING),
-// or has taken a fatal signal (PF_SIGNALED). It runs no more of its own
-// code, even while a tracer holds it in its exit stop.
+// its exit (PF_POSTCOREDUMP, set before a tracer's exit stop since Linux
+// 5.16; before that the bit was PF_EXITPIDONE, set later in the exit), is
+// past that stop (PF_EXITING), or has taken a fatal signal (PF_SIGNALED).
+// It runs no more of its own code, even while a tracer holds it.
 inline constexpr uint32_t kProcessExitingFlags = 0x4 | 0x8 | 0x400;
 
 // Reads /proc/<pid>/stat. False, with errno set, when it cannot be read or
