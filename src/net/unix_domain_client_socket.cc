@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "base/logging/logging.h"
@@ -46,6 +47,21 @@ int UnixDomainClientSocket::Write(const char* buf, int buf_len,
                                   CompletionOnceCallback callback) {
   if (!socket_ || socket_->socket_fd() == -1) return ERR_SOCKET_NOT_CONNECTED;
   return socket_->Write(buf, buf_len, std::move(callback));
+}
+
+bool UnixDomainClientSocket::GetPeerUid(uid_t* uid) const {
+  if (socket_ == nullptr) {
+    errno = ENOTCONN;
+    return false;
+  }
+  struct ucred credentials = {};
+  socklen_t size = sizeof(credentials);
+  if (getsockopt(socket_->socket_fd(), SOL_SOCKET, SO_PEERCRED, &credentials,
+                 &size) != 0) {
+    return false;
+  }
+  *uid = credentials.uid;
+  return true;
 }
 
 }  // namespace net

@@ -15,6 +15,8 @@
 #ifndef VORN_NET_UNIX_DOMAIN_CLIENT_SOCKET_H_
 #define VORN_NET_UNIX_DOMAIN_CLIENT_SOCKET_H_
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -49,6 +51,10 @@ class UnixDomainClientSocket final : public StreamSocket {
             CompletionOnceCallback callback) override;
 
   const std::string& socket_path() const { return socket_path_; }
+
+  // The user id the listening peer ran as when it began to listen
+  // (SO_PEERCRED); false, with errno set, before a connection exists.
+  bool GetPeerUid(uid_t* uid) const;
 
  private:
   const std::string socket_path_;

@@ -39,6 +39,7 @@ void V2UnixDomainClient::Connect(const std::string& source_id) {
 
 void V2UnixDomainClient::OnConnect(int result) {
   if (result == net::OK) {
+    peer_uid_known_ = stream_socket_->GetPeerUid(&peer_uid_);
     framed_socket_ =
         std::make_unique<V2Socket>(this, "", "", std::move(stream_socket_));
     int connection = ++connections_made_;
@@ -63,6 +64,12 @@ void V2UnixDomainClient::SendMessage(const std::string& destination_id,
   if (framed_socket_ == nullptr) return;
   framed_socket_->SendMessage(
       MakeTextMessage(source_id_, destination_id, name_space, payload));
+}
+
+bool V2UnixDomainClient::GetPeerUid(uid_t* uid) const {
+  if (!peer_uid_known_) return false;
+  *uid = peer_uid_;
+  return true;
 }
 
 std::string V2UnixDomainClient::GetName() const {

@@ -25,6 +25,8 @@
 #ifndef VORN_RECEIVER_V2_UNIX_DOMAIN_CLIENT_H_
 #define VORN_RECEIVER_V2_UNIX_DOMAIN_CLIENT_H_
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -85,6 +87,10 @@ class V2UnixDomainClient final : public FramedSocket::Delegate {
 
   // True while a V2Socket exists: connected and not yet closed.
   bool is_connected() const { return framed_socket_ != nullptr; }
+
+  // The user id the receiver at the far end runs as, taken when the
+  // connection was made; false when there was none or it could not be told.
+  bool GetPeerUid(uid_t* uid) const;
   // The socket path.
   const std::string& name() const { return name_; }
 
@@ -105,6 +111,8 @@ class V2UnixDomainClient final : public FramedSocket::Delegate {
   // Exists while connecting, and after a failed connect; moved into the
   // V2Socket on success.
   std::unique_ptr<net::UnixDomainClientSocket> stream_socket_;
+  bool peer_uid_known_ = false;  // set with `peer_uid_` by a connect
+  uid_t peer_uid_ = 0;
   // Exists from a successful connect until OnClosed.
   std::unique_ptr<FramedSocket> framed_socket_;
   // Counts the V2Sockets made, so that a posted StartReading reaches only

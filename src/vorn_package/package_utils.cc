@@ -270,6 +270,19 @@ bool LoadProcessConfigs(const PackageContext& context,
   return ParseProcessConfigs(context, json, configs);
 }
 
+PackageConfig::PackageConfig(const PackageContext& context)
+    : context_(context) {}
+
+bool PackageConfig::Load() {
+  if (state_ == State::kNotRead) {
+    path_ = GetProcessConfigPath(context_);
+    state_ = LoadProcessConfigs(context_, path_, &configs_)
+                 ? State::kRead
+                 : State::kUnreadable;
+  }
+  return state_ == State::kRead;
+}
+
 bool CheckProgramsExist(const std::vector<ProcessConfig>& configs) {
   for (const ProcessConfig& config : configs) {
     if (!base::PathExists(config.command_line.ProgramPath())) return false;
@@ -287,10 +300,11 @@ void LogMissingProgram(const std::vector<ProcessConfig>& configs,
       char resolved[PATH_MAX];
       const char* file = realpath(config_path.value().c_str(), resolved);
       errno = reason;
-      PLOG(ERROR) << "Program of entry '" << config.name << "' (index=" << index
-                  << ") in "
-                  << (file != nullptr ? file : config_path.value().c_str())
-                  << " cannot be found: " << program;
+      PLOG(ERROR) << "Program of entry '" << logging::EscapeForLog(config.name)
+                  << "' (index=" << index << ") in "
+                  << logging::EscapeForLog(
+                         file != nullptr ? file : config_path.value())
+                  << " cannot be found: " << logging::EscapeForLog(program);
       return;
     }
     ++index;
@@ -323,45 +337,91 @@ base::FilePath GetSocketPathFilePath(const PackageContext& context) {
                                     base::DIR_TEMP, kSocketPathFileName);
 }
 
+namespace {
+
+// Why root cannot believe a file it read (owner, mode and links in `info`)
+// from the folder of `path`; empty when nobody but the owner could have
+// written, kept or swapped it.
+std::string WhyOthersCouldHaveWritten(const base::FilePath& path,
+                                      const base::RegularFileInfo& info) {
+  struct stat folder;
+  if ((info.mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "group or others may write it";
+  }
+  if (info.links != 1) return "it has another name";
+  if (stat(path.DirName().value().c_str(), &folder) != 0) {
+    return "its folder cannot be examined";
+  }
+  if (folder.st_uid != 0 && folder.st_uid != info.owner_uid) {
+    return "its folder belongs to uid " + std::to_string(folder.st_uid);
+  }
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+      (folder.st_mode & S_ISVTX) == 0) {
+    return "others may write its folder, which is not sticky";
+  }
+  return "";
+}
+
+}  // namespace
+
+SharedFileStatus ReadSharedFile(const base::FilePath& path, size_t max_size,
+                                FileOwners owners, std::string* content,
+                                base::RegularFileInfo* info,
+                                std::string* refusal) {
+  refusal->clear();
+  base::SmallFileStatus status = base::ReadSmallRegularFile(
+      path, max_size, base::LinkPolicy::kRefuse, content, info);
+  if (status == base::SmallFileStatus::kUnreadable) {
+    // The read does not say why; a link or a non-file is worth a reason.
+    struct stat link_info;
+    if (lstat(path.value().c_str(), &link_info) != 0) {
+      return SharedFileStatus::kMissing;
+    }
+    if (S_ISLNK(link_info.st_mode)) {
+      *refusal = "it is a symbolic link";
+    } else if (!S_ISREG(link_info.st_mode)) {
+      *refusal = "it is not a regular file";
+    }
+    return SharedFileStatus::kUnreadable;
+  }
+  if (status == base::SmallFileStatus::kTooLarge) {
+    *refusal = "it holds more than " + std::to_string(max_size) + " bytes";
+    return SharedFileStatus::kTooLarge;
+  }
+  const uid_t caller = geteuid();
+  if (owners == FileOwners::kCallerOrRoot && info->owner_uid != caller &&
+      info->owner_uid != 0) {
+    *refusal = "it belongs to uid " + std::to_string(info->owner_uid) +
+               (caller == 0 ? ", and root does not trust another user's file "
+                              "there"
+                            : ", and only this user's and root's files are "
+                              "trusted there");
+  } else if (caller == 0) {
+    *refusal = WhyOthersCouldHaveWritten(path, *info);
+  }
+  return refusal->empty() ? SharedFileStatus::kTrusted
+                          : SharedFileStatus::kRefused;
+}
+
 base::FilePath ReadSocketPath(const PackageContext& context,
-                              std::string* refusal) {
-  if (refusal != nullptr) refusal->clear();
-  const base::FilePath file = GetSocketPathFilePath(context);
+                              std::string* refusal, uid_t* owner) {
+  // A receiver of another account is named by the operator's switch (given
+  // empty, the switch names nothing and the default applies); anyone may
+  // create the default name in the shared temporary folder first.
+  const FileOwners owners =
+      !context.command_line.SwitchValue(kSocketPathFileSwitch).empty() ||
+              geteuid() != 0
+          ? FileOwners::kAnyone
+          : FileOwners::kCallerOrRoot;
   std::string content;
   base::RegularFileInfo info;
-  base::SmallFileStatus status = base::ReadSmallRegularFile(
-      file, kMaxSocketPathFileSize, base::LinkPolicy::kRefuse, &content, &info);
   std::string why;
-  if (status == base::SmallFileStatus::kUnreadable) {
-    // The read does not say why; a link or a non-file is a refusal worth
-    // reporting, a missing or unreadable file just means no receiver yet.
-    struct stat link_info;
-    if (lstat(file.value().c_str(), &link_info) != 0) return base::FilePath();
-    if (S_ISLNK(link_info.st_mode)) {
-      why = "it is a symbolic link";
-    } else if (!S_ISREG(link_info.st_mode)) {
-      why = "it is not a regular file";
-    } else {
-      return base::FilePath();
-    }
-  } else if (status == base::SmallFileStatus::kTooLarge) {
-    why = "it holds more than " + std::to_string(kMaxSocketPathFileSize) +
-          " bytes";
-  } else if (geteuid() == 0 && info.owner_uid != 0 &&
-             context.command_line.SwitchValue(kSocketPathFileSwitch).empty()) {
-    // Anyone may create the default name in the shared temporary folder
-    // first; a receiver of another account is named by the operator's switch
-    // (given empty, the switch names nothing and the default applies).
-    why = "it belongs to uid " + std::to_string(info.owner_uid) +
-          ", and root does not trust another user's file there";
-  } else if (geteuid() == 0 && (info.mode & (S_IWGRP | S_IWOTH)) != 0) {
-    // Root connects wherever the file points; only its writer may say where.
-    why = "group or others may write it";
-  }
-  if (!why.empty()) {
-    if (refusal != nullptr) *refusal = why;
-    return base::FilePath();
-  }
+  SharedFileStatus status =
+      ReadSharedFile(GetSocketPathFilePath(context), kMaxSocketPathFileSize,
+                     owners, &content, &info, &why);
+  if (refusal != nullptr) *refusal = why;
+  if (status != SharedFileStatus::kTrusted) return base::FilePath();
+  if (owner != nullptr) *owner = info.owner_uid;
   return base::FilePath(content);
 }
 

@@ -30,6 +30,8 @@
 #ifndef VORN_VORN_PACKAGE_PACKAGE_UTILS_H_
 #define VORN_VORN_PACKAGE_PACKAGE_UTILS_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +39,7 @@
 
 #include "base/files/command_line.h"
 #include "base/files/file_path.h"
+#include "base/files/file_util.h"
 #include "vorn_package/external_flag.h"
 
 namespace vorn {
@@ -105,6 +108,30 @@ bool LoadProcessConfigs(const PackageContext& context,
                         const base::FilePath& path,
                         std::vector<ProcessConfig>* configs);
 
+// process.json as one command reads it: at most once, when it is first
+// needed, so that each command reads and reports the file once.
+class PackageConfig {
+ public:
+  // `context` must outlive this object.
+  explicit PackageConfig(const PackageContext& context);
+
+  PackageConfig(const PackageConfig&) = delete;
+  PackageConfig& operator=(const PackageConfig&) = delete;
+
+  // The first call reads GetProcessConfigPath() with LoadProcessConfigs (its
+  // faults logged then); every call returns whether the file could be read.
+  bool Load();
+  // The records; empty until Load() succeeded.
+  const std::vector<ProcessConfig>& configs() const { return configs_; }
+  const base::FilePath& path() const { return path_; }
+
+ private:
+  const PackageContext& context_;
+  base::FilePath path_;  // set by the first Load()
+  enum class State { kNotRead, kRead, kUnreadable } state_ = State::kNotRead;
+  std::vector<ProcessConfig> configs_;  // filled when state_ is kRead
+};
+
 // True when the program (command_line element 0) of every record exists as a
 // path (relative paths against the current directory, no PATH search). Stops
 // at the first missing one. Logs nothing.
@@ -137,23 +164,56 @@ base::FilePath GetPidFilePath(const PackageContext& context);
 // "vorn-cli-socket-file-path", else temp_dir + "/vorn-cli-socket.path".
 base::FilePath GetSocketPathFilePath(const PackageContext& context);
 
+// ---- small files root reads from shared folders ---------------------------
+
+// Whose files vorn_cli believes: only its own user's and root's (for root:
+// root's alone), or anyone's, for a file the operator named.
+enum class FileOwners { kCallerOrRoot, kAnyone };
+
+enum class SharedFileStatus {
+  kMissing,     // nothing at the path
+  kUnreadable,  // not read: a symbolic link, not a regular file (both with a
+                // refusal), or an open or read error
+  kTooLarge,    // more than `max_size` bytes; the content holds the first ones
+  kRefused,     // read, but others could have written, kept or swapped it
+  kTrusted,     // read, and only those `owners` allows could have written it
+};
+
+// Reads a small file that lies in a folder others may write to (the pid
+// file, the socket-path file): never through a symbolic link, never waiting
+// on a FIFO, at most `max_size` bytes. The content is believed only when its
+// owner is allowed by `owners`; when vorn_cli runs as root, besides, nobody
+// else can have written, kept or swapped it: group and others may not write
+// it, it has one name (a second one kept elsewhere could put an old content
+// back later), and its folder belongs to root or to the file's owner and is
+// not writable by others unless sticky. `*content` and `*info` are filled
+// whenever the file was read (kTooLarge, kRefused, kTrusted); `*refusal`
+// says why for kRefused and for the kUnreadable cases named above, and is
+// cleared otherwise.
+SharedFileStatus ReadSharedFile(const base::FilePath& path, size_t max_size,
+                                FileOwners owners, std::string* content,
+                                base::RegularFileInfo* info,
+                                std::string* refusal);
+
 // Most bytes read from the socket-path file. A path the client cannot use
 // (longer than a Unix-domain address holds) is still read, so that the
 // connect reports it rather than a missing receiver.
 inline constexpr size_t kMaxSocketPathFileSize = 4096;
 
 // The receiver's socket path: the whole content of the socket-path file
-// (GetSocketPathFilePath), unchanged (a final line feed stays). Empty when the
-// file is missing or cannot be opened, and empty with a reason in `*refusal`
-// (when not null; cleared otherwise) when the file is not trusted: a symbolic
-// link (never followed), anything but a regular file (the open never waits on a
-// FIFO), more than kMaxSocketPathFileSize bytes, or, when running as root, a
-// file that group or others may write, or one in the default location (no
-// or an empty "vorn-cli-socket-file-path") that another user owns. A file the
-// switch names is the operator's choice, whoever owns it: the receiver may run
-// under an account of its own. Logs nothing.
+// (GetSocketPathFilePath), unchanged (a final line feed stays), read with
+// ReadSharedFile. Empty when the file is missing or cannot be read, and
+// empty with a reason in `*refusal` (when not null; cleared otherwise) when
+// it is refused: a link, not a regular file, more than
+// kMaxSocketPathFileSize bytes, or not believed. A root-run vorn_cli
+// believes in the default location (no or an empty
+// "vorn-cli-socket-file-path") only root's file; a file the switch names is
+// the operator's choice, whoever owns it: the receiver may run under an
+// account of its own. `*owner`, when not null, receives the file's owner
+// when a path is returned. Logs nothing.
 base::FilePath ReadSocketPath(const PackageContext& context,
-                              std::string* refusal = nullptr);
+                              std::string* refusal = nullptr,
+                              uid_t* owner = nullptr);
 
 // The "log-wrapper-path" value when the switch is present (even if empty:
 // no wrapper), else "/bin/logshim".

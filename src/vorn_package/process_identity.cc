@@ -2,290 +2,170 @@
 // Copyright 2026 The vorn authors
 #include "vorn_package/process_identity.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
-
-#include "base/files/command_line.h"
-#include "base/files/file_path.h"
-#include "base/files/process.h"
 
 namespace vorn {
 
 namespace {
 
 constexpr std::string_view kDeletedSuffix = " (deleted)";
-// The kernel reads at most this much of a "#!" line.
-constexpr size_t kShebangLineMax = 255;
 
-// The interpreter that the "#!" line of `program` names; false when the file
-// is no such script or the interpreter is not an absolute path.
-bool ReadShebangInterpreter(const ProgramFile& program,
-                            std::string* interpreter) {
-  if (!program.found) return false;
-  std::string head;
-  if (base::ReadSmallRegularFile(base::FilePath(program.resolved),
-                                 kShebangLineMax, base::LinkPolicy::kFollow,
-                                 &head, nullptr) ==
-          base::SmallFileStatus::kUnreadable ||
-      head.compare(0, 2, "#!") != 0) {
-    return false;
-  }
-  std::string_view line(head);
-  line = line.substr(2, line.find('\n') - 2);
-  size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return false;
-  line.remove_prefix(start);
-  *interpreter = std::string(line.substr(0, line.find_first_of(" \t")));
-  return interpreter->front() == '/';
+// Whether `path` ends in the " (deleted)" the kernel appends to the link of
+// a file that was removed or replaced.
+bool HasDeletedMark(std::string_view path) {
+  return path.size() > kDeletedSuffix.size() &&
+         path.substr(path.size() - kDeletedSuffix.size()) == kDeletedSuffix;
 }
 
-// An absolute path to a regular file that is not an ELF program: the script
-// an interpreter runs.
-bool IsScriptFile(const std::string& path) {
-  if (path.empty() || path.front() != '/') return false;
-  std::string head;
-  return base::ReadSmallRegularFile(
-             base::FilePath(path), 4, base::LinkPolicy::kFollow, &head,
-             nullptr) != base::SmallFileStatus::kUnreadable &&
-         head !=
-             "\x7f"
-             "ELF";
+// `path` without that mark.
+std::string_view WithoutDeletedMark(std::string_view path) {
+  if (HasDeletedMark(path)) path.remove_suffix(kDeletedSuffix.size());
+  return path;
 }
 
-// The process runs `file`, or ran it before an upgrade replaced it.
-bool RunsFile(const ProcessFacts& facts, const ProgramFile& file) {
+bool InOwnPidNamespace(const ProcessFacts& facts, const Viewpoint& view) {
+  return facts.examined && facts.pid_namespace == view.pid_namespace;
+}
+
+// Paths are text relative to a mount namespace: they name the same files
+// only in vorn_cli's own.
+bool InOwnMountNamespace(const ProcessFacts& facts, const Viewpoint& view) {
+  return facts.examined && facts.mount_namespace == view.mount_namespace;
+}
+
+// `text` is the path, as configured or resolved, of `file`.
+bool IsPathOf(std::string_view text, const ProgramFile& file) {
+  return !text.empty() && (text == file.path || text == file.resolved);
+}
+
+// The process runs `file`: the same file, or, in vorn_cli's mount
+// namespace, that path marked deleted because an upgrade replaced it.
+bool RunsFile(const ProcessFacts& facts, const ProgramFile& file,
+              const Viewpoint& view) {
+  if (!facts.examined) return false;
   if (file.found && facts.executable == file.id) return true;
-  return !file.resolved.empty() &&
-         facts.executable_path == file.resolved + std::string(kDeletedSuffix);
+  return InOwnMountNamespace(facts, view) && !file.resolved.empty() &&
+         HasDeletedMark(facts.executable_path) &&
+         WithoutDeletedMark(facts.executable_path) == file.resolved;
 }
 
-// `arg`, an argument of a process, names `file`.
-bool NamesFile(const std::string& arg, const ProgramFile& file) {
-  if (arg.empty()) return false;
-  if (arg == file.path || arg == file.resolved) return true;
-  base::FileId id;
-  return file.found && arg.front() == '/' &&
-         base::GetFileId(base::FilePath(arg), &id) && id == file.id;
-}
-
-// The first argument after the program that is not a switch; empty if none.
-std::string FirstPlainArgument(const std::vector<std::string>& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i].empty() || args[i].front() != '-') return args[i];
+// The emulator registration the process runs as its executable, if any.
+const Emulator* FindEmulator(const ProcessFacts& facts, const Viewpoint& view) {
+  for (const Emulator& emulator : view.emulators) {
+    if (facts.examined && facts.executable == emulator.file) return &emulator;
   }
-  return "";
+  return nullptr;
 }
 
-bool RunsAs(const ProcessFacts& facts, uid_t owner) {
-  return facts.real_uid == owner && facts.effective_uid == owner;
+// Where the process's own arguments begin when it runs `entry`'s program:
+// 1 after the program, more after an emulator's own fields; 0 when it does
+// not run the program at all.
+size_t ProgramArgumentsStart(const ProcessFacts& facts,
+                             const EntryIdentity& entry,
+                             const Viewpoint& view) {
+  if (RunsFile(facts, entry.executable, view)) return 1;
+  // An emulated program: "<emulator> <program path> [argv0] <arguments>".
+  const Emulator* emulator = FindEmulator(facts, view);
+  if (emulator == nullptr || !InOwnMountNamespace(facts, view) ||
+      facts.args.size() < 2) {
+    return 0;
+  }
+  const std::string& program = facts.args[1];
+  const std::string path = program.empty() || program.front() == '/'
+                               ? program
+                               : facts.working_folder + "/" + program;
+  if (facts.working_folder.empty() && path != program) return 0;
+  if (!IsPathOf(path, entry.program)) return 0;
+  return emulator->preserves_argv0 ? 3 : 2;
 }
 
-// The log wrapper running the manager's program.
+// Every one of `wanted` is among `args` from `start` on, each argument
+// standing for one wanted at most.
+bool HasArguments(const std::vector<std::string>& args, size_t start,
+                  const std::vector<std::string>& wanted) {
+  std::vector<bool> used(args.size());
+  for (const std::string& arg : wanted) {
+    size_t i = start;
+    while (i < args.size() && (used[i] || args[i] != arg)) ++i;
+    if (i >= args.size()) return false;
+    used[i] = true;
+  }
+  return true;
+}
+
+// A "#!" script's path is among the arguments its interpreter was given.
+bool NamesScript(const std::vector<std::string>& args, size_t start,
+                 const EntryIdentity& entry) {
+  for (size_t i = start; i < args.size(); ++i) {
+    if (IsPathOf(args[i], entry.program)) return true;
+  }
+  return false;
+}
+
+// The process runs `entry`'s program with its arguments, believed from
+// whoever runs it.
+bool RunsEntry(const ProcessFacts& facts, const EntryIdentity& entry,
+               const Viewpoint& view) {
+  if (!InOwnPidNamespace(facts, view)) return false;
+  const size_t start = ProgramArgumentsStart(facts, entry, view);
+  return start > 0 && HasArguments(facts.args, start, entry.arguments) &&
+         (!entry.script || NamesScript(facts.args, start, entry));
+}
+
+// The log wrapper running the manager's program with its arguments.
 bool RunsManagerUnderLogWrapper(const ProcessFacts& facts,
-                                const PackageIdentity& identity) {
-  return RunsFile(facts, identity.log_wrapper) && facts.args.size() >= 2 &&
-         !identity.manager_program.path.empty() &&
-         NamesFile(facts.args[1], identity.manager_program);
-}
-
-// The parent is a blocking start of this vorn_cli's program, run by `owner`:
-// the only process that launches a child and waits for it.
-bool IsChildOfBlockingStart(const ProcessFacts& facts,
-                            const PackageIdentity& identity, uid_t owner) {
-  ProcessFacts parent;
-  return facts.parent > 1 &&
-         ReadProcessFacts(facts.parent, &parent) == FactsStatus::kRead &&
-         parent.in_own_namespace && RunsAs(parent, owner) &&
-         RunsFile(parent, identity.own_program);
+                                const PackageIdentity& identity,
+                                const Viewpoint& view) {
+  const EntryIdentity* manager = identity.Manager();
+  return manager != nullptr && InOwnPidNamespace(facts, view) &&
+         RunsFile(facts, identity.log_wrapper, view) &&
+         facts.args.size() >= 2 && IsPathOf(facts.args[1], manager->program) &&
+         HasArguments(facts.args, 2, manager->arguments);
 }
 
 }  // namespace
 
-ProgramFile DescribeProgramFile(const std::string& path) {
-  ProgramFile file;
-  file.path = path;
-  if (path.empty()) return file;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    file.resolved = resolved;
-    free(resolved);
-  }
-  file.found = !file.resolved.empty() &&
-               base::GetFileId(base::FilePath(file.resolved), &file.id);
-  return file;
+bool RunsAs(const ProcessFacts& facts, uid_t uid) {
+  return facts.real_uid == uid && facts.effective_uid == uid;
 }
 
-EntryIdentity MakeEntryIdentity(const ProcessConfig& config) {
-  EntryIdentity entry;
-  entry.name = config.name;
-  entry.executable =
-      DescribeProgramFile(config.command_line.ProgramPath().value());
-  std::string interpreter;
-  if (ReadShebangInterpreter(entry.executable, &interpreter)) {
-    entry.script = entry.executable;
-    entry.executable = DescribeProgramFile(interpreter);
-    return entry;
+Verdict JudgeInstance(const ProcessFacts& facts, const EntryIdentity& entry,
+                      const Viewpoint& view) {
+  if (!RunsAs(facts, view.uid)) {
+    // Another user's: only the file it runs is evidence. Its arguments
+    // merely decide whether it is worth naming.
+    return InOwnPidNamespace(facts, view) && entry.executable.found &&
+                   facts.executable == entry.executable.id &&
+                   HasArguments(facts.args, 1, entry.arguments) &&
+                   (!entry.script || NamesScript(facts.args, 1, entry))
+               ? Verdict::kOtherOwner
+               : Verdict::kNotInstance;
   }
-  base::StringVector plain = config.command_line.PositionalArguments();
-  if (!plain.empty() && IsScriptFile(plain[0])) {
-    entry.script = DescribeProgramFile(plain[0]);
-  }
-  return entry;
+  return RunsEntry(facts, entry, view) ? Verdict::kInstance
+                                       : Verdict::kNotInstance;
 }
 
-PackageIdentity MakePackageIdentity(const PackageContext& context, bool loaded,
-                                    const std::vector<ProcessConfig>& configs) {
-  PackageIdentity identity;
-  identity.own_program = DescribeProgramFile("/proc/self/exe");
-  if (!loaded) return identity;
-  identity.known = true;
-  for (const ProcessConfig& config : configs) {
-    identity.entries.push_back(MakeEntryIdentity(config));
-    if (!identity.manager && config.name == "process_manager") {
-      identity.manager = identity.entries.back();
-      identity.manager_program =
-          DescribeProgramFile(config.command_line.ProgramPath().value());
-    }
-  }
-  identity.log_wrapper = DescribeProgramFile(std::string(
-      base::TrimWhitespace(GetLoggingWrapperPath(context).value())));
-  return identity;
+bool IsBlockingStart(const ProcessFacts& facts, const Viewpoint& view,
+                     uid_t owner) {
+  return RunsAs(facts, owner) && InOwnPidNamespace(facts, view) &&
+         InOwnMountNamespace(facts, view) &&
+         RunsFile(facts, view.own_program, view) &&
+         WithoutDeletedMark(facts.executable_path) ==
+             WithoutDeletedMark(view.own_program.path);
 }
 
-std::vector<BinfmtInterpreter> ReadBinfmtInterpreters(
-    const base::FilePath& folder) {
-  std::vector<BinfmtInterpreter> interpreters;
-  DIR* dir = opendir(folder.value().c_str());
-  if (dir == nullptr) return interpreters;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "register" || name == "status") {
-      continue;
-    }
-    // "enabled\ninterpreter /usr/libexec/qemu-binfmt/arm-binfmt-P\n
-    //  flags: POCF\n..."
-    std::string text;
-    if (base::ReadSmallRegularFile(folder.Append(name), 4096,
-                                   base::LinkPolicy::kRefuse, &text,
-                                   nullptr) != base::SmallFileStatus::kOk ||
-        text.compare(0, 8, "enabled\n") != 0) {
-      continue;
-    }
-    std::string interpreter;
-    std::string flags;
-    for (std::string_view rest(text); !rest.empty();) {
-      std::string_view line = rest.substr(0, rest.find('\n'));
-      rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-      if (line.compare(0, 12, "interpreter ") == 0) {
-        interpreter = std::string(line.substr(12));
-      } else if (line.compare(0, 7, "flags: ") == 0) {
-        flags = std::string(line.substr(7));
-      }
-    }
-    BinfmtInterpreter registered;
-    registered.preserves_argv0 = flags.find('P') != std::string::npos;
-    if (base::GetFileId(base::FilePath(interpreter), &registered.file)) {
-      interpreters.push_back(registered);
-    }
-  }
-  closedir(dir);
-  return interpreters;
-}
-
-void SeeThroughEmulator(const std::vector<BinfmtInterpreter>& interpreters,
-                        const base::FilePath& cwd, ProcessFacts* facts) {
-  for (const BinfmtInterpreter& interpreter : interpreters) {
-    if (!(facts->executable == interpreter.file) || facts->args.size() < 2) {
-      continue;
-    }
-    const std::string& program = facts->args[1];
-    base::FilePath path = !program.empty() && program.front() == '/'
-                              ? base::FilePath(program)
-                              : cwd.Append(program);
-    facts->executable = base::FileId();
-    base::GetFileId(path, &facts->executable);
-    facts->executable_path = program;
-    size_t rest = interpreter.preserves_argv0 ? 3 : 2;
-    std::vector<std::string> args = {program};
-    for (size_t i = rest; i < facts->args.size(); ++i) {
-      args.push_back(facts->args[i]);
-    }
-    facts->args = std::move(args);
-    return;
-  }
-}
-
-FactsStatus ReadProcessFacts(pid_t pid, ProcessFacts* facts) {
-  *facts = ProcessFacts();
-  facts->pid = pid;
-  char state = 0;
-  if (!base::GetProcessParent(pid, &facts->parent, &state) || state == 'Z' ||
-      !base::GetProcessUids(pid, &facts->real_uid, &facts->effective_uid)) {
-    return FactsStatus::kGone;
-  }
-  // The exe link and the namespace are shown only to those who may trace the
-  // process; a kernel thread has no exe at all (and is nobody's instance).
-  base::FileId space;
-  if (!base::GetProcessPidNamespace(pid, &space)) {
-    return errno == EACCES || errno == EPERM ? FactsStatus::kHidden
-                                             : FactsStatus::kGone;
-  }
-  // Read once: a process's own PID namespace never changes.
-  static const std::optional<base::FileId> own_space = [] {
-    base::FileId own;
-    return base::GetProcessPidNamespace(0, &own)
-               ? std::optional<base::FileId>(own)
-               : std::nullopt;
-  }();
-  facts->in_own_namespace = own_space && *own_space == space;
-  if (!base::GetProcessExecutablePath(pid, &facts->executable_path) &&
-      (errno == EACCES || errno == EPERM)) {
-    return FactsStatus::kHidden;
-  }
-  base::GetProcessExecutableFileId(pid, &facts->executable);
-  base::GetProcessCommandLine(pid, &facts->args);
-  // Read once: registrations do not change under a running vorn_cli.
-  static const std::vector<BinfmtInterpreter> interpreters =
-      ReadBinfmtInterpreters(base::FilePath("/proc/sys/fs/binfmt_misc"));
-  if (!interpreters.empty()) {
-    SeeThroughEmulator(interpreters,
-                       base::FilePath("/proc/" + std::to_string(pid) + "/cwd"),
-                       facts);
-  }
-  // It may have ended while it was read.
-  state = base::GetProcessState(pid);
-  return state == 0 || state == 'Z' ? FactsStatus::kGone : FactsStatus::kRead;
-}
-
-bool IsEntryInstance(const ProcessFacts& facts, const EntryIdentity& entry) {
-  if (!facts.in_own_namespace || !RunsFile(facts, entry.executable)) {
+bool IsRecordedManager(const ProcessFacts& facts, const ProcessFacts* parent,
+                       const PackageIdentity& identity, const Viewpoint& view,
+                       uid_t record_owner) {
+  if (!RunsAs(facts, record_owner) || !InOwnPidNamespace(facts, view)) {
     return false;
   }
-  return !entry.script ||
-         NamesFile(FirstPlainArgument(facts.args), *entry.script);
-}
-
-bool IsZombieOfBlockingStart(pid_t pid, const PackageIdentity& identity,
-                             uid_t record_owner) {
-  ProcessFacts zombie;
-  zombie.pid = pid;
-  char state = 0;
-  return base::GetProcessParent(pid, &zombie.parent, &state) && state == 'Z' &&
-         IsChildOfBlockingStart(zombie, identity, record_owner);
-}
-
-bool IsRecordedManager(const ProcessFacts& facts,
-                       const PackageIdentity& identity, uid_t record_owner) {
-  if (!identity.known || !facts.in_own_namespace ||
-      !RunsAs(facts, record_owner)) {
-    return false;
-  }
-  return (identity.manager && IsEntryInstance(facts, *identity.manager)) ||
-         RunsManagerUnderLogWrapper(facts, identity) ||
-         IsChildOfBlockingStart(facts, identity, record_owner);
+  return (identity.Manager() && RunsEntry(facts, *identity.Manager(), view)) ||
+         RunsManagerUnderLogWrapper(facts, identity, view) ||
+         (parent != nullptr && facts.parent > 1 &&
+          parent->pid == facts.parent &&
+          IsBlockingStart(*parent, view, record_owner));
 }
 
 }  // namespace vorn

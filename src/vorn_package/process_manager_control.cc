@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -26,6 +28,8 @@
 namespace vorn {
 
 namespace {
+
+using logging::EscapeForLog;
 
 constexpr char kProcessManagerName[] = "process_manager";
 
@@ -55,52 +59,15 @@ bool HasProgramName(const ProcessConfig& config) {
 // init's.
 bool IsProtectedPid(pid_t pid) { return pid == getpid() || pid == 1; }
 
-// The identity from process.json, read without a log line: its faults are
-// the start command's to report, at its own step.
-PackageIdentity LoadIdentityQuietly(const PackageContext& context) {
-  // Below FATAL no message is even created while the file is read.
-  const int previous_level = logging::GetMinLogLevel();
-  logging::SetMinLogLevel(logging::LOG_FATAL);
-  std::vector<ProcessConfig> configs;
-  bool loaded =
-      LoadProcessConfigs(context, GetProcessConfigPath(context), &configs);
-  PackageIdentity identity = MakePackageIdentity(context, loaded, configs);
-  logging::SetMinLogLevel(previous_level);
-  return identity;
-}
-
-// Whether a record in `path` (owner, mode and links in `info`) can be
-// believed; when not, `*why` says why. Root believes only what no other user
-// could have written, kept or swapped: a file of root's with one name (the
-// pid file is only ever stored by rename, so a second name is someone keeping
-// an old record to put back once its pid is recycled) that group and others
-// cannot write, in a folder of root's that others cannot write unless it is
-// sticky. Another user believes their own records and root's.
-bool IsTrustedRecord(const base::FilePath& path,
-                     const base::RegularFileInfo& info, std::string* why) {
-  const uid_t caller = geteuid();
-  if (info.owner_uid != caller && (caller == 0 || info.owner_uid != 0)) {
-    *why = "the pid file is owned by uid " + std::to_string(info.owner_uid);
-    return false;
+// The viewpoint of `package`; null after an ERROR that says why nothing can
+// be examined.
+const Viewpoint* RequireViewpoint(Package* package) {
+  const Viewpoint* view = package->viewpoint();
+  if (view == nullptr) {
+    LOG(ERROR) << "Cannot examine the running processes; not going on: "
+               << package->viewpoint_error();
   }
-  if (caller != 0) return true;
-  struct stat folder;
-  if ((info.mode & (S_IWGRP | S_IWOTH)) != 0) {
-    *why = "the pid file is writable by group or others";
-  } else if (info.links != 1) {
-    *why = "the pid file has another name";
-  } else if (stat(path.DirName().value().c_str(), &folder) != 0) {
-    *why = "the pid file's folder cannot be examined";
-  } else if (folder.st_uid != 0) {
-    *why = "the pid file's folder is owned by uid " +
-           std::to_string(folder.st_uid);
-  } else if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-             (folder.st_mode & S_ISVTX) == 0) {
-    *why = "the pid file's folder is writable by others and not sticky";
-  } else {
-    return true;
-  }
-  return false;
+  return view;
 }
 
 // What names the program that a process runs: its executable, else the first
@@ -110,70 +77,245 @@ std::string DescribeProcess(const ProcessFacts& facts) {
   return facts.args.empty() ? "" : facts.args[0];
 }
 
-// A running instance found by a scan, pinned before it was examined, so that
-// what is signalled is the process that was identified.
-struct Instance {
-  base::PinnedProcess process;
-  std::string name;  // its executable's base name
+// The base name of the program a process runs, as instances are named.
+std::string InstanceName(const ProcessFacts& facts) {
+  return base::FilePath(DescribeProcess(facts)).BaseName().value();
+}
+
+// Reads the process `pid` through a pin of its own; true when it could be
+// read and examined.
+bool ReadPinnedFacts(pid_t pid, const Viewpoint& view, ProcessFacts* facts) {
+  std::string why;
+  base::PinnedProcess pin = base::PinnedProcess::Pin(pid);
+  return ReadProcessFacts(pin, view, facts, &why) == Looked::kRead &&
+         facts->examined;
+}
+
+// True when `pid` is a zombie whose parent is a blocking start run by
+// `owner`: that start is about to delete its record and reap it.
+bool IsZombieOfBlockingStart(pid_t pid, const Viewpoint& view, uid_t owner) {
+  base::ProcessStat stat;
+  ProcessFacts parent;
+  return base::GetProcessStat(pid, &stat) && stat.state == 'Z' &&
+         stat.parent > 1 && ReadPinnedFacts(stat.parent, view, &parent) &&
+         IsBlockingStart(parent, view, owner);
+}
+
+// Processes a scan left alone because they run as another user or could not
+// be examined; each named once, the first kMaxProcessesNamed of each kind in
+// a line of their own.
+class ScanTally {
+ public:
+  // Another user's process that runs a package program.
+  void AddOtherOwner(const ProcessFacts& facts) {
+    if (!Add(facts.pid, &other_owners_)) return;
+    LOG(WARNING) << "Process of another user runs a package program; not "
+                    "signalling it: pid="
+                 << facts.pid << ", uid=" << facts.real_uid
+                 << ", program=" << EscapeForLog(DescribeProcess(facts));
+  }
+  // A process that may be the package's but could not be examined.
+  void AddUnknown(pid_t pid, const std::string& why) {
+    if (!Add(pid, &unknown_)) return;
+    LOG(ERROR) << "Cannot tell whether process " << pid
+               << " is the package's; not signalling it: " << why;
+  }
+  // Logs how many were not named one by one.
+  void ReportTheRest() const {
+    const int limit = kMaxProcessesNamed;
+    if (other_owners_.size() > static_cast<size_t>(limit)) {
+      LOG(WARNING) << "More processes of other users run package programs: "
+                   << other_owners_.size() - limit << " not named";
+    }
+    if (unknown_.size() > static_cast<size_t>(limit)) {
+      LOG(ERROR) << "More processes cannot be examined: "
+                 << unknown_.size() - limit << " not named";
+    }
+  }
+  bool any_other_owner() const { return !other_owners_.empty(); }
+  bool any_unknown() const { return !unknown_.empty(); }
+
+ private:
+  // Adds `pid` to `*pids` once; true when it is to be named.
+  static bool Add(pid_t pid, std::vector<pid_t>* pids) {
+    if (std::find(pids->begin(), pids->end(), pid) != pids->end()) {
+      return false;
+    }
+    pids->push_back(pid);
+    return pids->size() <= static_cast<size_t>(kMaxProcessesNamed);
+  }
+
+  std::vector<pid_t> other_owners_;  // each once
+  std::vector<pid_t> unknown_;       // each once
 };
 
-// Every live instance of `entry` (other than this process and init).
-std::vector<Instance> FindInstances(const EntryIdentity& entry) {
-  std::vector<Instance> found;
-  base::ProcessIterator processes;
-  while (const base::ProcessEntry* process = processes.NextProcessEntry()) {
-    if (IsProtectedPid(process->pid)) continue;
-    base::PinnedProcess pinned = base::PinnedProcess::Pin(process->pid);
+// Called for an instance while its pin is held.
+using InstanceVisitor =
+    std::function<void(const base::PinnedProcess&, const ProcessFacts&)>;
+
+// Walks /proc once for the running instances of `entry`. Each process is
+// pinned, examined, judged and, when it is an instance of vorn_cli's own
+// user, handed to `visit`; its pin is released before the next is looked at,
+// so that a scan holds one descriptor whatever runs. False, after an ERROR,
+// when the running processes cannot be listed.
+bool ScanInstances(const EntryIdentity& entry, const Viewpoint& view,
+                   ScanTally* tally, const InstanceVisitor& visit) {
+  std::vector<pid_t> pids;
+  if (!base::ListProcessIds(&pids)) {
+    PLOG(ERROR) << "Cannot list the running processes in /proc";
+    return false;
+  }
+  for (pid_t pid : pids) {
+    if (IsProtectedPid(pid)) continue;
+    base::PinnedProcess pin = base::PinnedProcess::Pin(pid);
     ProcessFacts facts;
-    if (!pinned.IsValid() ||
-        ReadProcessFacts(process->pid, &facts) != FactsStatus::kRead ||
-        !IsEntryInstance(facts, entry)) {
-      continue;
+    std::string why;
+    switch (ReadProcessFacts(pin, view, &facts, &why)) {
+      case Looked::kGone:
+      case Looked::kKernelThread:
+        continue;
+      case Looked::kUnknown:
+        tally->AddUnknown(pid, why);
+        continue;
+      case Looked::kRead:
+        break;
     }
-    found.push_back(
-        {std::move(pinned), base::ExecutableBaseName(facts.executable_path)});
-  }
-  return found;
-}
-
-// Sends `signal_number` to every running instance of `manager`; returns
-// those it found.
-std::vector<Instance> SignalInstances(const EntryIdentity& manager,
-                                      int signal_number) {
-  std::vector<Instance> found = FindInstances(manager);
-  for (const Instance& instance : found) {
-    LOG(ERROR) << "Another process manager instance is running: '"
-               << instance.name
-               << "'; terminating other pid: " << instance.process.pid();
-    instance.process.Signal(signal_number);
-  }
-  return found;
-}
-
-// Clears process manager instances that run without a live record: SIGTERM
-// in three passes 5 s apart, then SIGKILL. False when an instance still runs
-// 5 s after its SIGKILL (one that has gone by then is cleared).
-bool ClearStaleInstances(const EntryIdentity& manager) {
-  for (int pass = 0; pass < kStaleInstancePasses; ++pass) {
-    bool last = pass == kStaleInstancePasses - 1;
-    std::vector<Instance> found =
-        SignalInstances(manager, last ? SIGKILL : SIGTERM);
-    if (found.empty()) return true;
-    if (!last) {
-      base::Sleep(kStaleInstancePause);
-      continue;
-    }
-    const base::TimeTicks deadline =
-        base::TimeTicks::Now() + kStaleInstancePause;
-    for (const Instance& instance : found) {
-      if (!instance.process.WaitForExit(deadline - base::TimeTicks::Now())) {
-        LOG(ERROR) << "Unable to kill other process manager instances; "
-                      "exiting";
-        return false;
+    if (!facts.examined) {
+      // Another user's process needs no look; one of ours must get one.
+      if (RunsAs(facts, view.uid)) {
+        tally->AddUnknown(pid, "it cannot be examined by this user");
       }
+      continue;
+    }
+    switch (JudgeInstance(facts, entry, view)) {
+      case Verdict::kInstance:
+        visit(pin, facts);
+        break;
+      case Verdict::kOtherOwner:
+        tally->AddOtherOwner(facts);
+        break;
+      case Verdict::kNotInstance:
+        break;
     }
   }
   return true;
+}
+
+// Logs the stale record's ERRORs, unless it ended `quietly`, and deletes the
+// file that was read (never one put there since). A record that is no
+// longer there was removed by whoever ended the process (a manager that
+// removes its own pid file on the way out, a blocking start that reaped it):
+// a clean stop, not a stale record.
+void ClearStaleRecord(const PackageContext& context,
+                      const ProcessManagerRecord& record, bool quietly) {
+  const base::FilePath path = GetPidFilePath(context);
+  base::FileId there;
+  struct stat info;
+  if (lstat(path.value().c_str(), &info) == 0) {
+    there.device = info.st_dev;
+    there.inode = info.st_ino;
+  }
+  if (!record.file_read || !(there == record.file)) return;
+  if (!quietly) {
+    LOG(ERROR) << "Process manager is not running: pid=" << record.pid;
+    if (!record.holder.empty()) {
+      LOG(ERROR) << "Recorded pid belongs to another program: pid="
+                 << record.pid << ", program=" << EscapeForLog(record.holder);
+    }
+  }
+  if (!base::DeleteFileIfSame(path, record.file)) {
+    LOG(ERROR) << "Cannot delete pid file: path=" << path.value();
+  }
+}
+
+// Clears process manager instances that run without a live record: SIGTERM
+// in three passes 5 s apart, then SIGKILL. False when one could not be
+// examined, or one that is not exiting still runs 5 s after its SIGKILL.
+bool ClearStaleInstances(const EntryIdentity& manager, const Viewpoint& view) {
+  ScanTally tally;
+  for (int pass = 0; pass < kStaleInstancePasses; ++pass) {
+    const bool last = pass == kStaleInstancePasses - 1;
+    int found = 0;
+    bool listed = ScanInstances(
+        manager, view, &tally,
+        [&](const base::PinnedProcess& pin, const ProcessFacts& facts) {
+          LOG(ERROR) << "Another process manager instance is running: '"
+                     << EscapeForLog(InstanceName(facts))
+                     << "'; terminating other pid: " << facts.pid;
+          pin.Signal(last ? SIGKILL : SIGTERM);
+          ++found;
+        });
+    if (pass == 0) tally.ReportTheRest();
+    if (!listed || tally.any_unknown()) {
+      LOG(ERROR) << "Cannot tell whether other process manager instances "
+                    "run; not starting another";
+      return false;
+    }
+    if (found == 0) return true;
+    if (!last) base::Sleep(kStaleInstancePause);
+  }
+  // SIGKILL cannot be caught; what the kernel already marks as exiting
+  // (also while a tracer holds it in its exit stop) is cleared.
+  const base::TimeTicks deadline = base::TimeTicks::Now() + kStaleInstancePause;
+  for (;;) {
+    base::Sleep(kStopPollInterval);
+    int running = 0;
+    if (!ScanInstances(manager, view, &tally,
+                       [&](const base::PinnedProcess&, const ProcessFacts& f) {
+                         if (!f.exiting) ++running;
+                       }) ||
+        tally.any_unknown()) {
+      LOG(ERROR) << "Cannot tell whether other process manager instances "
+                    "run; not starting another";
+      return false;
+    }
+    if (running == 0) return true;
+    if (base::TimeTicks::Now() >= deadline) break;
+  }
+  LOG(ERROR) << "Unable to kill other process manager instances; exiting";
+  return false;
+}
+
+// Why a pid file cannot be stored at `path`; empty when it can: nothing is
+// there or a regular file or link that this user may replace, in a folder
+// it may write.
+std::string WhyPidCannotBeStored(const base::FilePath& path) {
+  const std::string folder_path = path.DirName().value();
+  struct stat folder;
+  if (stat(folder_path.c_str(), &folder) != 0 ||
+      access(folder_path.c_str(), W_OK | X_OK) != 0) {
+    return std::string("its folder cannot be written: ") + strerror(errno);
+  }
+  struct stat there;
+  if (lstat(path.value().c_str(), &there) != 0) {
+    return errno == ENOENT
+               ? ""
+               : std::string("it cannot be examined: ") + strerror(errno);
+  }
+  if (!S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    return "something other than a file is there";
+  }
+  const uid_t caller = geteuid();
+  if ((folder.st_mode & S_ISVTX) != 0 && caller != 0 &&
+      there.st_uid != caller && folder.st_uid != caller) {
+    return "another user's file is there, in a sticky folder";
+  }
+  return "";
+}
+
+// Ends a launched manager whose pid could not be recorded: SIGTERM through
+// its pin, SIGKILL when it still runs 10 s later, then reaps it.
+void StopUnrecordedChild(const base::ProcessHandle& child) {
+  LOG(ERROR) << "Stopping the process manager, whose pid cannot be "
+                "recorded: pid="
+             << child.pid();
+  base::PinnedProcess pin = base::PinnedProcess::Pin(child.pid());
+  if (pin.IsValid() && pin.Signal(SIGTERM) &&
+      !pin.WaitForExit(kStopResendInterval)) {
+    pin.Signal(SIGKILL);
+  }
+  int exit_code = 0;
+  child.WaitForProcessExit(&exit_code);
 }
 
 base::StringVector ExternalFlagNames(
@@ -188,6 +330,27 @@ base::StringVector ExternalFlagNames(
 }
 
 }  // namespace
+
+Package::Package(const PackageContext& context)
+    : context_(context), config_(context) {}
+
+const PackageIdentity* Package::identity() {
+  if (!config_.Load()) return nullptr;
+  if (!identity_) {
+    identity_ =
+        MakePackageIdentity(config_.configs(), GetLoggingWrapperPath(context_));
+  }
+  return &*identity_;
+}
+
+const Viewpoint* Package::viewpoint() {
+  if (!viewpoint_read_) {
+    viewpoint_read_ = true;
+    Viewpoint view;
+    if (ReadViewpoint(&view, &viewpoint_error_)) viewpoint_ = std::move(view);
+  }
+  return viewpoint_ ? &*viewpoint_ : nullptr;
+}
 
 bool ParsePidFileContent(std::string_view content, pid_t* pid) {
   int32_t value = 0;
@@ -217,129 +380,137 @@ bool DeleteProcessManagerPidFile(const PackageContext& context) {
   return true;
 }
 
-ProcessManagerRecord ReadProcessManagerRecord(
-    const PackageContext& context, bool log_errors,
-    std::optional<PackageIdentity>* identity,
-    const std::vector<pid_t>& just_killed) {
+ProcessManagerRecord ReadProcessManagerRecord(Package* package,
+                                              bool log_errors) {
   ProcessManagerRecord record;
-  base::FilePath path = GetPidFilePath(context);
+  const base::FilePath path = GetPidFilePath(package->context());
   std::string content;
   base::RegularFileInfo info;
-  base::SmallFileStatus status = base::ReadSmallRegularFile(
-      path, kPidFileMaxSize, base::LinkPolicy::kRefuse, &content, &info);
-  if (status == base::SmallFileStatus::kUnreadable) {
+  std::string refusal;
+  const SharedFileStatus status =
+      ReadSharedFile(path, kPidFileMaxSize, FileOwners::kCallerOrRoot, &content,
+                     &info, &refusal);
+  if (status == SharedFileStatus::kMissing ||
+      status == SharedFileStatus::kUnreadable) {
     if (log_errors) {
       LOG(ERROR) << "Cannot read PID of process manager: path=" << path.value();
     }
-    struct stat any;
-    bool there = lstat(path.value().c_str(), &any) == 0;
-    record.status = there ? RecordStatus::kInvalid : RecordStatus::kMissing;
-    record.why = there ? "the pid file cannot be read" : "there is no pid file";
+    const bool missing = status == SharedFileStatus::kMissing;
+    record.status = missing ? RecordStatus::kMissing : RecordStatus::kInvalid;
+    record.why = !refusal.empty() ? refusal
+                 : missing        ? "there is no pid file"
+                                  : "the pid file cannot be read";
     return record;
   }
+  record.file_read = true;
+  record.file = info.id;
   pid_t pid = 0;
-  if (status == base::SmallFileStatus::kTooLarge ||
+  if (status == SharedFileStatus::kTooLarge ||
       !ParsePidFileContent(content, &pid) || IsProtectedPid(pid)) {
     record.why = "the pid file holds no valid pid";
-  } else if (IsTrustedRecord(path, info, &record.why)) {
+  } else if (status == SharedFileStatus::kRefused) {
+    record.why = refusal;
+  } else {
     record.pid = pid;
   }
   if (record.pid == 0) {
     if (log_errors) {
-      LOG(ERROR) << "Invalid pid: pid=" << content << ", path=" << path.value();
+      LOG(ERROR) << "Invalid pid: pid=" << EscapeForLog(content)
+                 << ", path=" << path.value();
     }
     record.status = RecordStatus::kInvalid;
     return record;
   }
 
+  const Viewpoint* view = package->viewpoint();
+  if (view == nullptr) {
+    record.status = RecordStatus::kUnknown;
+    record.why = package->viewpoint_error();
+    return record;
+  }
   // Pinned first, identified next: a signal through the pin reaches the
   // process that was identified, or nobody.
   base::PinnedProcess process = base::PinnedProcess::Pin(pid);
   ProcessFacts facts;
-  FactsStatus facts_status =
-      process.IsValid() ? ReadProcessFacts(pid, &facts) : FactsStatus::kGone;
-  std::string holder;
-  if (facts_status == FactsStatus::kHidden) {
+  std::string why;
+  switch (ReadProcessFacts(process, *view, &facts, &why)) {
+    case Looked::kGone:
+      record.status = RecordStatus::kGone;
+      record.why = "the recorded process manager has ended";
+      record.ended_under_start =
+          IsZombieOfBlockingStart(pid, *view, info.owner_uid);
+      return record;
+    case Looked::kKernelThread:
+      record.status = RecordStatus::kGone;
+      record.why = "a kernel thread holds the recorded pid";
+      record.holder = "a kernel thread";
+      return record;
+    case Looked::kUnknown:
+      record.status = RecordStatus::kUnknown;
+      record.why = why;
+      return record;
+    case Looked::kRead:
+      break;
+  }
+  if (!facts.examined) {
     record.status = RecordStatus::kUnknown;
     record.why = "the recorded process cannot be examined by this user";
     return record;
   }
-  if (facts_status == FactsStatus::kRead) {
-    if (!identity->has_value()) *identity = LoadIdentityQuietly(context);
-    if (!(*identity)->known) {
-      record.status = RecordStatus::kUnknown;
-      record.why = "process.json cannot be read: " +
-                   GetProcessConfigPath(context).value();
-      return record;
-    }
-    if (IsRecordedManager(facts, **identity, info.owner_uid) &&
-        (process.Signal(0) || errno == EPERM)) {
-      record.status = RecordStatus::kRunning;
-      record.process = std::move(process);
-      return record;
-    }
-    holder = DescribeProcess(facts);
+  const PackageIdentity* identity = package->identity();
+  if (identity == nullptr) {
+    record.status = RecordStatus::kUnknown;
+    record.why =
+        "process.json cannot be read: " + package->config().path().value();
+    return record;
+  }
+  ProcessFacts parent;
+  if (IsRecordedManager(facts, nullptr, *identity, *view, info.owner_uid) ||
+      (facts.parent > 1 && ReadPinnedFacts(facts.parent, *view, &parent) &&
+       IsRecordedManager(facts, &parent, *identity, *view, info.owner_uid))) {
+    record.status = RecordStatus::kRunning;
+    record.process = std::move(process);
+    return record;
   }
   record.status = RecordStatus::kGone;
-  record.why = "the recorded process manager has ended";
-  // A zombie whose parent is a blocking start has ended, and that start is
-  // about to delete the record and reap it: no stale record. Asked before
-  // the file is looked at again: once reaped, the record is already gone.
-  if (!identity->has_value() && base::GetProcessState(pid) == 'Z') {
-    *identity = LoadIdentityQuietly(context);
-  }
-  bool ended_quietly =
-      (identity->has_value() &&
-       IsZombieOfBlockingStart(pid, **identity, info.owner_uid)) ||
-      std::find(just_killed.begin(), just_killed.end(), pid) !=
-          just_killed.end();
-  // A manager that removes its own pid file on the way out (or a blocking
-  // start that has just reaped it) can be read just before the file goes and
-  // checked just after: the file then is already gone, and that is a clean
-  // stop, not a stale record.
-  if (!base::PathExists(path)) return record;
-  if (!ended_quietly) {
-    LOG(ERROR) << "Process manager is not running: pid=" << pid;
-    if (!holder.empty()) {
-      LOG(ERROR) << "Recorded pid belongs to another program: pid=" << pid
-                 << ", program=" << holder;
-    }
-  }
-  DeleteProcessManagerPidFile(context);
+  record.why = "another program holds the recorded pid";
+  record.holder = DescribeProcess(facts);
   return record;
-}
-
-pid_t ReadProcessManagerPid(const PackageContext& context, bool log_errors,
-                            std::optional<PackageIdentity>* identity) {
-  ProcessManagerRecord record =
-      ReadProcessManagerRecord(context, log_errors, identity);
-  return record.status == RecordStatus::kRunning ? record.pid : 0;
 }
 
 int StartProcessManager(const PackageContext& context, bool detached) {
   const base::ParsedCommandLine& own_line = context.command_line;
-  std::optional<PackageIdentity> identity;
+  Package package(context);
+  const Viewpoint* view = RequireViewpoint(&package);
+  if (view == nullptr) return 1;
   ProcessManagerRecord record =
-      ReadProcessManagerRecord(context, /*log_errors=*/false, &identity);
+      ReadProcessManagerRecord(&package, /*log_errors=*/false);
+  if (record.status == RecordStatus::kUnknown && package.config().Load()) {
+    LOG(ERROR) << "Cannot tell whether the recorded process is the process "
+                  "manager; not starting another: pid="
+               << record.pid << ", " << record.why;
+  }
   // A live record that cannot be identified is taken as running, unless the
   // reason is process.json, which the next step refuses anyway.
   if (record.status == RecordStatus::kRunning ||
-      (record.status == RecordStatus::kUnknown &&
-       (!identity.has_value() || identity->known))) {
+      (record.status == RecordStatus::kUnknown && package.config().Load())) {
     LOG(WARNING) << "Process manager is already running.";
     return 1;
   }
-  base::FilePath config_path = GetProcessConfigPath(context);
-  std::vector<ProcessConfig> configs;
-  if (!LoadProcessConfigs(context, config_path, &configs)) {
+  if (record.status == RecordStatus::kGone) {
+    ClearStaleRecord(context, record, record.ended_under_start);
+  }
+  const PackageIdentity* identity = package.identity();
+  if (identity == nullptr) {
     LOG(ERROR) << "Invalid or unreadable process json file: "
-               << config_path.value();
+               << package.config().path().value();
     return 2;
   }
+  const std::vector<ProcessConfig>& configs = package.config().configs();
   if (!CheckProgramsExist(configs)) {
     LOG(ERROR) << "Could not verify executable paths for entries in json file: "
-               << config_path.value();
-    LogMissingProgram(configs, config_path);
+               << package.config().path().value();
+    LogMissingProgram(configs, package.config().path());
     return 2;
   }
   base::CheckAcceptedSwitches(own_line, AcceptedOptionNames(),
@@ -351,8 +522,28 @@ int StartProcessManager(const PackageContext& context, bool detached) {
     return 2;
   }
   if (HasProgramName(*manager) &&
-      !ClearStaleInstances(MakeEntryIdentity(*manager))) {
+      !ClearStaleInstances(*identity->Manager(), *view)) {
     return 1;
+  }
+
+  // Detached, the launched process exits as soon as the package runs on its
+  // own: its pid would name a dead process, later a reused one.
+  const bool store = own_line.HasSwitchNamed("store-process-manager-pid");
+  if (store && detached) {
+    LOG(WARNING) << "--store-process-manager-pid applies to the blocking "
+                    "start only; not storing the pid of the process that "
+                    "detaches";
+  }
+  const bool record_pid = store && !detached;
+  if (record_pid) {
+    // A manager that runs unrecorded cannot be stopped; better not run it.
+    const base::FilePath path = GetPidFilePath(context);
+    const std::string why = WhyPidCannotBeStored(path);
+    if (!why.empty()) {
+      LOG(ERROR) << "Cannot store PID of process manager at " << path.value()
+                 << ": " << why << "; not starting it";
+      return 1;
+    }
   }
 
   base::ParsedCommandLine manager_line =
@@ -360,17 +551,9 @@ int StartProcessManager(const PackageContext& context, bool detached) {
   base::ProcessHandle child = LaunchChild(kProcessManagerName, manager_line,
                                           GetLoggingWrapperPath(context));
   if (!child.IsValid()) return 1;
-
-  if (own_line.HasSwitchNamed("store-process-manager-pid")) {
-    // Detached, the launched process exits as soon as the package runs on
-    // its own: its pid would name a dead process, later a reused one.
-    if (detached) {
-      LOG(WARNING) << "--store-process-manager-pid applies to the blocking "
-                      "start only; not storing the pid of the process that "
-                      "detaches";
-    } else {
-      StoreProcessManagerPid(context, child.pid());
-    }
+  if (record_pid && !StoreProcessManagerPid(context, child.pid())) {
+    StopUnrecordedChild(child);
+    return 1;
   }
 
   // Blocking, the record goes before the manager is reaped: while it is
@@ -400,14 +583,18 @@ int StartProcessManager(const PackageContext& context, bool detached) {
 }
 
 int StopProcessManager(const PackageContext& context) {
-  std::optional<PackageIdentity> identity;
+  Package package(context);
+  if (RequireViewpoint(&package) == nullptr) return 1;
   ProcessManagerRecord record =
-      ReadProcessManagerRecord(context, /*log_errors=*/true, &identity);
+      ReadProcessManagerRecord(&package, /*log_errors=*/true);
   if (record.status == RecordStatus::kUnknown) {
     LOG(ERROR) << "Cannot tell whether the recorded process is the process "
                   "manager; not signalling it: pid="
                << record.pid << ", " << record.why;
     return 1;
+  }
+  if (record.status == RecordStatus::kGone) {
+    ClearStaleRecord(context, record, record.ended_under_start);
   }
   if (record.status != RecordStatus::kRunning) return 1;
   const pid_t pid = record.pid;
@@ -419,15 +606,9 @@ int StopProcessManager(const PackageContext& context) {
   const base::TimeTicks start = base::TimeTicks::Now();
   base::TimeTicks next_sigterm = start + kStopResendInterval;
   const base::TimeTicks deadline = start + kStopTimeout;
-  for (;;) {
-    // Still recorded, and alive: as the process manager, or as a process
-    // that cannot be identified any more (process.json changed meanwhile).
-    ProcessManagerRecord now =
-        ReadProcessManagerRecord(context, /*log_errors=*/false, &identity);
-    if (now.pid != pid || (now.status != RecordStatus::kRunning &&
-                           now.status != RecordStatus::kUnknown)) {
-      break;
-    }
+  // Done when the pinned manager has ended: a manager that removes its pid
+  // file as its shutdown begins still runs.
+  while (!manager.HasEnded()) {
     base::TimeTicks time = base::TimeTicks::Now();
     if (time > deadline) {
       LOG(ERROR) << "Timeout stopping process_manager at pid '" << pid << "'. "
@@ -441,22 +622,29 @@ int StopProcessManager(const PackageContext& context) {
     // Wakes as soon as the manager ends, where it is held by a pidfd.
     manager.WaitForExit(kStopPollInterval);
   }
+  // A record the manager left behind now names a process that has ended.
+  ProcessManagerRecord after =
+      ReadProcessManagerRecord(&package, /*log_errors=*/false);
+  if (after.status == RecordStatus::kGone && after.pid == pid &&
+      !after.ended_under_start) {
+    ClearStaleRecord(context, after, /*quietly=*/false);
+  }
   LOG(INFO) << "Successfully stopped process_manager at pid " << pid << " in "
             << (base::TimeTicks::Now() - start).InMilliseconds() << " ms";
   return 0;
 }
 
 int KillPackageProcesses(const PackageContext& context) {
-  base::FilePath config_path = GetProcessConfigPath(context);
-  std::vector<ProcessConfig> configs;
-  bool loaded = LoadProcessConfigs(context, config_path, &configs);
-  if (!loaded) {
+  Package package(context);
+  const Viewpoint* view = RequireViewpoint(&package);
+  if (view == nullptr) return 1;
+  const PackageIdentity* identity = package.identity();
+  if (identity == nullptr) {
     LOG(WARNING) << "Invalid or unreadable process json file: "
-                 << config_path.value() << "; cannot manually kill services";
-    configs.clear();
+                 << package.config().path().value()
+                 << "; cannot manually kill services";
   }
-  std::optional<PackageIdentity> identity =
-      MakePackageIdentity(context, loaded, configs);
+  const std::vector<ProcessConfig>& configs = package.config().configs();
 
   // The process manager first, so it cannot restart the services killed
   // after it.
@@ -468,42 +656,71 @@ int KillPackageProcesses(const PackageContext& context) {
       order.push_back(i);
     }
   }
+  bool complete = true;
   std::vector<pid_t> killed;
+  ScanTally tally;
   for (size_t i : order) {
     if (!HasProgramName(configs[i])) continue;
-    for (const Instance& instance : FindInstances(identity->entries[i])) {
-      LOG(WARNING) << "Killing process '" << instance.process.pid()
-                   << "' with name: " << instance.name;
-      instance.process.Signal(SIGKILL);
-      killed.push_back(instance.process.pid());
-    }
+    const bool listed = ScanInstances(
+        identity->entries[i], *view, &tally,
+        [&](const base::PinnedProcess& pin, const ProcessFacts& facts) {
+          LOG(WARNING) << "Killing process '" << facts.pid
+                       << "' with name: " << EscapeForLog(InstanceName(facts));
+          if (!pin.Signal(SIGKILL) && errno != ESRCH) {
+            PLOG(ERROR) << "Cannot kill process: pid=" << facts.pid;
+            complete = false;
+          }
+          killed.push_back(facts.pid);
+        });
+    if (!listed) complete = false;
   }
+  tally.ReportTheRest();
+  complete &= !tally.any_unknown() && !tally.any_other_owner();
 
-  ProcessManagerRecord record = ReadProcessManagerRecord(
-      context, /*log_errors=*/false, &identity, killed);
-  if (record.status == RecordStatus::kUnknown) {
-    LOG(ERROR) << "Cannot tell whether the recorded process is the process "
-                  "manager; not killing it and keeping its pid file: pid="
-               << record.pid << ", " << record.why;
-    return 0;
+  ProcessManagerRecord record =
+      ReadProcessManagerRecord(&package, /*log_errors=*/false);
+  switch (record.status) {
+    case RecordStatus::kUnknown:
+      LOG(ERROR) << "Cannot tell whether the recorded process is the process "
+                    "manager; not killing it and keeping its pid file: pid="
+                 << record.pid << ", " << record.why;
+      return 1;
+    case RecordStatus::kRunning:
+      if (!record.process.Signal(SIGKILL) && errno != ESRCH) complete = false;
+      ClearStaleRecord(context, record, /*quietly=*/true);
+      break;
+    case RecordStatus::kGone:
+      ClearStaleRecord(
+          context, record,
+          record.ended_under_start || std::find(killed.begin(), killed.end(),
+                                                record.pid) != killed.end());
+      break;
+    case RecordStatus::kInvalid:
+    case RecordStatus::kMissing:
+      if (record.file_read) {
+        ClearStaleRecord(context, record, /*quietly=*/true);
+      } else {
+        DeleteProcessManagerPidFile(context);
+      }
+      break;
   }
-  DeleteProcessManagerPidFile(context);
-  if (record.status == RecordStatus::kRunning) {
-    record.process.Signal(SIGKILL);
-  }
-  return 0;
+  return complete ? 0 : 1;
 }
 
 int CheckProcessManager(const PackageContext& context) {
-  std::optional<PackageIdentity> identity;
+  Package package(context);
   ProcessManagerRecord record =
-      ReadProcessManagerRecord(context, /*log_errors=*/false, &identity);
+      ReadProcessManagerRecord(&package, /*log_errors=*/false);
   switch (record.status) {
     case RecordStatus::kRunning:
       LOG(INFO) << "Process manager is running: pid=" << record.pid;
       return 0;
     case RecordStatus::kGone:
-      return 1;  // the reader has said why, if it had anything to say
+      if (!record.ended_under_start) {
+        LOG(ERROR) << "Process manager is not running: pid=" << record.pid
+                   << ", " << record.why;
+      }
+      return 1;
     case RecordStatus::kMissing:
       LOG(INFO) << "Process manager is not running: no pid file at "
                 << GetPidFilePath(context).value();

@@ -12,6 +12,9 @@
 //   @STATUS_COMMANDS@   the status sub-commands
 //   @OPTIONS@           the switches of the usage text
 //   @UNLISTED_OPTIONS@  the switches read but not listed there
+//   @IDENTITY_RULES@    (man only) the rows of the table of checks by which
+//                       vorn_cli tells the package's processes, one per row
+//                       of kIdentityRules (process_identity.h)
 //   @VERSION@           the version given as the last argument
 //   @DATE@              the build date, YYYY-MM-DD in UTC: SOURCE_DATE_EPOCH
 //                       when set (reproducible builds), else today
@@ -21,7 +24,7 @@
 // error. Exit status 0, or 1 with a message on standard error.
 
 // Built for the build machine of a cross build too: it links only the
-// usage tables.
+// usage tables (and reads the identity rules' table from its header).
 
 #include <cctype>
 #include <cerrno>
@@ -34,6 +37,7 @@
 #include <string>
 #include <utility>
 
+#include "vorn_package/process_identity.h"
 #include "vorn_package/usage_tables.h"
 
 namespace {
@@ -120,6 +124,21 @@ std::string ShellWords(const vorn::UsageEntry* rows, size_t count,
   return out;
 }
 
+// The rows of a three-column tbl table, one per check of the identity rule.
+std::string ManIdentityRows() {
+  std::string out;
+  for (const vorn::IdentityRule& rule : vorn::kIdentityRules) {
+    const char* separator = "";
+    for (const char* cell : {rule.subject, rule.check, rule.otherwise}) {
+      out += std::string(separator) + "T{\n" + RoffLines(Roff(cell, false)) +
+             "\nT}";
+      separator = "|";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 // The build date as YYYY-MM-DD (UTC): SOURCE_DATE_EPOCH when set, else now.
 // False, with `*error` set, when SOURCE_DATE_EPOCH is no number of seconds.
 bool BuildDate(std::string* date, std::string* error) {
@@ -185,6 +204,7 @@ std::string Expand(const std::string& placeholder, bool man) {
                : ShellWords(vorn::kUnlistedOptionUsage,
                             vorn::kUnlistedOptionUsageCount, true);
   }
+  if (placeholder == "@IDENTITY_RULES@" && man) return ManIdentityRows();
   return "";
 }
 
@@ -216,7 +236,7 @@ int main(int argc, char** argv) {
     // A table placeholder stands alone on its line (man) or anywhere in it
     // (bash).
     for (const char* name : {"@COMMANDS@", "@STATUS_COMMANDS@", "@OPTIONS@",
-                             "@UNLISTED_OPTIONS@"}) {
+                             "@UNLISTED_OPTIONS@", "@IDENTITY_RULES@"}) {
       size_t at = line.find(name);
       if (at == std::string::npos) continue;
       std::string value = Expand(name, man);

@@ -2,6 +2,9 @@
 // Copyright 2026 The vorn authors
 #include "vorn_package/vorn_status_service.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -77,6 +80,30 @@ bool VornStatusService::Connect(const std::string& socket_path) {
       nullptr);
   if (!connected) client_.reset();
   return connected;
+}
+
+void VornStatusService::TrustPeers(std::vector<uid_t> uids) {
+  trusted_peers_ = std::move(uids);
+}
+
+bool VornStatusService::IsTrustedPeer(
+    const receiver::V2UnixDomainClient& client) {
+  if (!trusted_peers_) return true;
+  uid_t uid = 0;
+  if (!client.GetPeerUid(&uid)) {
+    LOG(ERROR) << "Refusing the receiver: cannot tell whom it runs as: "
+               << logging::EscapeForLog(client.name());
+  } else if (std::find(trusted_peers_->begin(), trusted_peers_->end(), uid) ==
+             trusted_peers_->end()) {
+    LOG(ERROR) << "Refusing the receiver: it runs as uid " << uid
+               << ", neither root, this user nor the socket-path file's "
+                  "owner: "
+               << logging::EscapeForLog(client.name());
+  } else {
+    return true;
+  }
+  peer_refused_ = true;
+  return false;
 }
 
 bool VornStatusService::IsConnected() const {
@@ -209,6 +236,9 @@ void VornStatusService::OnConnectCompleted(receiver::V2UnixDomainClient* client,
   if (client != client_.get()) return;
   const std::shared_ptr<base::SingleThreadTaskRunner>& runner =
       base::ThreadTaskRunnerHandle::Get();
+  // Nothing is sent to, nor believed from, a receiver of another user.
+  if (result == net::OK && !IsTrustedPeer(*client))
+    result = net::ERR_ACCESS_DENIED;
   if (result == net::OK) {
     runner->PostTask(base::Location("OnConnectCompleted", __FILE__, __LINE__),
                      base::BindWeak(weak_factory_.GetWeakPtr(),
@@ -355,8 +385,9 @@ int RunStatusQuery(const PackageContext& context,
 
   base::FilePath socket_path;
   std::string refusal;  // why the last read refused the file, if it did
+  uid_t path_file_owner = 0;
   for (;;) {
-    socket_path = ReadSocketPath(context, &refusal);
+    socket_path = ReadSocketPath(context, &refusal, &path_file_owner);
     if (!socket_path.empty()) break;
     base::Sleep(kStatusPollInterval);
     if (base::TimeTicks::Now() >= deadline) break;
@@ -374,8 +405,12 @@ int RunStatusQuery(const PackageContext& context,
       base::SingleThreadTaskExecutor::Create(base::MessagePumpType::IO);
   if (executor == nullptr) return 1;  // logged by Create
   auto service = std::make_unique<VornStatusService>();
+  // Anyone may listen at a path: only root, this user and whoever wrote the
+  // socket-path file are believed.
+  service->TrustPeers({0, geteuid(), path_file_owner});
   for (;;) {
     if (service->Connect(socket_path.value())) break;
+    if (service->peer_refused()) return 1;
     base::Sleep(kStatusPollInterval);
     if (base::TimeTicks::Now() >= deadline) break;
   }

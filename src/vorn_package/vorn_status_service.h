@@ -29,11 +29,15 @@
 #ifndef VORN_VORN_PACKAGE_VORN_STATUS_SERVICE_H_
 #define VORN_VORN_PACKAGE_VORN_STATUS_SERVICE_H_
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/files/command_line.h"
 #include "base/json/json_value.h"
@@ -85,6 +89,14 @@ class VornStatusService final : public receiver::V2UnixDomainClient::Delegate {
   // sends the CONNECT handshake. True when connected; on false the client
   // is destroyed again (the caller may try once more). Takes a request id.
   bool Connect(const std::string& socket_path);
+
+  // From now on Connect accepts only a receiver that runs as one of `uids`
+  // (its SO_PEERCRED when it began to listen); any other is refused with one
+  // ERROR naming its uid, before anything is sent to it. Without this call
+  // any receiver is accepted.
+  void TrustPeers(std::vector<uid_t> uids);
+  // True after Connect refused the receiver it reached.
+  bool peer_refused() const { return peer_refused_; }
 
   // True while a client exists and holds its open framed socket.
   bool IsConnected() const;
@@ -147,7 +159,13 @@ class VornStatusService final : public receiver::V2UnixDomainClient::Delegate {
   void LogInvalidMessage(const std::string& payload);
   void OnTimeout(int64_t call_number);
 
+  // Whether `client`'s receiver runs as a trusted user; false after the
+  // ERROR that names it.
+  bool IsTrustedPeer(const receiver::V2UnixDomainClient& client);
+
   const base::TimeDelta request_timeout_;
+  std::optional<std::vector<uid_t>> trusted_peers_;  // none: anyone
+  bool peer_refused_ = false;
   std::unique_ptr<receiver::V2UnixDomainClient> client_;  // may be null
   std::unique_ptr<PendingRequest> pending_;  // non-null only inside a call
   int32_t next_request_id_ = 0;

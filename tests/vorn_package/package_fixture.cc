@@ -179,11 +179,15 @@ bool PackageTest::StartProgram(const std::vector<std::string>& argv,
 std::vector<pid_t> PackageTest::RunningInstances(
     const std::string& name) const {
   std::vector<pid_t> pids;
-  base::NamedProcessIterator instances(name);
-  while (const base::ProcessEntry* entry = instances.NextProcessEntry()) {
-    pids.push_back(entry->pid);
+  std::vector<pid_t> found;
+  base::ListProcessIds(&pids);
+  for (pid_t pid : pids) {
+    std::string exe;
+    if (!base::GetProcessExecutablePath(pid, &exe) || !IsAlive(pid)) continue;
+    exe = exe.substr(exe.rfind('/') + 1);
+    if (exe == name || exe == name + " (deleted)") found.push_back(pid);
   }
-  return pids;
+  return found;
 }
 
 bool PackageTest::WaitForFile(const std::string& path, int timeout_ms) const {

@@ -6,6 +6,7 @@
 // a CTest entry of its own, so they run in parallel.
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <unistd.h>
 
 #include <string>
@@ -25,13 +26,18 @@ constexpr char kControl[] = "process_manager_control.cc";
 
 class SlowControlTest : public PackageTest {
  protected:
-  // Runs a copy of the process manager under its own executable name, as
-  // left over from an earlier run, until it is ready.
+  // Runs the process manager's program with its configured arguments (the
+  // later of two switches wins), as left over from an earlier run.
   bool StartStaleInstance(const std::vector<std::string>& extra,
                           ChildProcess* child) {
-    std::vector<std::string> argv = {
-        manager(), "--record-command-line=" + Path("stale.args"),
-        "--record-signals=" + Path("stale.signals")};
+    std::vector<std::string> argv = {manager(), "--run-time-ms=0",
+                                     "--run-time-ms=3600000"};
+    for (const std::string& file : {args_file(), Path("stale.args")}) {
+      argv.push_back("--record-command-line=" + file);
+    }
+    for (const std::string& file : {signals_file(), Path("stale.signals")}) {
+      argv.push_back("--record-signals=" + file);
+    }
     argv.insert(argv.end(), extra.begin(), extra.end());
     return StartProgram(argv, child) && WaitForFile(Path("stale.args"), 20000);
   }
@@ -89,6 +95,19 @@ TEST_F(SlowControlTest, StaleInstanceSurvivingThreeSigtermsGetsSigkill) {
   ASSERT_TRUE(stale.Wait(5000, &stale_end));
   EXPECT_EQ(SIGKILL, stale_end.term_signal);
   // The manager was launched after it.
+  EXPECT_TRUE(WaitForFile(args_file(), 0));
+}
+
+// An instance that a tracer holds in its exit stop counts as exiting.
+TEST_F(SlowControlTest, StaleInstanceHeldInItsExitStopIsCleared) {
+  WriteProcessJson({"--run-time-ms=0"});
+  ChildProcess stale;
+  ASSERT_TRUE(StartStaleInstance({}, &stale));
+  if (ptrace(PTRACE_SEIZE, stale.pid(), nullptr, PTRACE_O_TRACEEXIT) != 0)
+    GTEST_SKIP() << "no ptrace here (qemu-user has none)";
+  ChildResult result = RunCli({"start", "vorn", "--log-wrapper-path="});
+  ptrace(PTRACE_DETACH, stale.pid(), nullptr, nullptr);
+  EXPECT_EQ(0, result.exit_code) << result.err;
   EXPECT_TRUE(WaitForFile(args_file(), 0));
 }
 

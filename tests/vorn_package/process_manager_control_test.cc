@@ -24,6 +24,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "vorn_package/child_launch.h"
+#include "vorn_package/process_facts.h"
 
 namespace vorn {
 namespace {
@@ -37,32 +38,24 @@ class PidFileTest : public testing::Test {
     pid_path_ = dir_.Path("pm.pid");
     context_.command_line.ParseArgumentVector(
         {"vorn_cli", "--process-manager-pid-path=" + pid_path_});
-    context_.exe_dir = base::FilePath(dir_.path());
+    context_.exe_dir = base::FilePath(exe_.path());
     live_ = fork();  // a live process of this program, not this process
     if (live_ == 0)
       for (;;) pause();
+    // process.json names the program the child runs as the manager's.
+    ASSERT_TRUE(
+        test::WriteFile(exe_.Path("process.json"),
+                        R"([{"name": "process_manager", "command": [")" +
+                            LiveExecutable() + R"("]}])"));
   }
   void TearDown() override {
     kill(live_, SIGKILL);
     waitpid(live_, nullptr, 0);
   }
 
-  pid_t Read(bool log_errors, const PackageIdentity& identity) {
-    std::optional<PackageIdentity> known = identity;
-    return ReadProcessManagerPid(context_, log_errors, &known);
-  }
-
-  // The identity of a package whose process manager runs `program`. The
-  // forked child is this program's child, which is what a blocking start's
-  // manager is to vorn_cli; unless `child_of_start`, that rule is left out.
-  PackageIdentity ManagerRunning(const std::string& program,
-                                 bool child_of_start = false) const {
-    std::vector<ProcessConfig> configs(1);
-    configs[0].name = "process_manager";
-    configs[0].command_line.ParseArgumentVector({program});
-    PackageIdentity identity = MakePackageIdentity(context_, true, configs);
-    if (!child_of_start) identity.own_program = ProgramFile();
-    return identity;
+  ProcessManagerRecord Read(bool log_errors) {
+    Package package(context_);
+    return ReadProcessManagerRecord(&package, log_errors);
   }
 
   // The program the forked child runs: this test's natively, the
@@ -74,6 +67,7 @@ class PidFileTest : public testing::Test {
   }
 
   test::ScopedTempDir dir_;
+  test::ScopedTempDir exe_;  // vorn_cli's folder, with process.json
   std::string pid_path_;
   PackageContext context_;  // vorn_cli's line: the pid path switch
   pid_t live_ = 0;
@@ -149,81 +143,49 @@ TEST_F(PidFileTest, DeleteSucceedsWithoutAFileAndReportsAFailure) {
                           "Cannot delete pid file: path=" + pid_path_));
 }
 
-TEST_F(PidFileTest, ReadGivesTheLivePidOfTheExpectedProgram) {
+TEST_F(PidFileTest, ReadOnlyReadsAndTellsRunningUnknownAndGone) {
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
-  EXPECT_EQ(live_, Read(true, ManagerRunning(LiveExecutable())));
-  // A child of this program's, as a blocking start's manager is (seen so
-  // only where this program is not run by an emulator that no binfmt entry
-  // names, as under the cross build's qemu-arm).
-  if (LiveExecutable() == DescribeProgramFile("/proc/self/exe").resolved) {
-    EXPECT_EQ(live_, Read(true, ManagerRunning("/opt/vorn/pm", true)));
-  }
-  EXPECT_EQ(std::to_string(live_), test::ReadFile(pid_path_));
-}
-
-TEST_F(PidFileTest, LiveRecordIsKeptWhenItCannotBeIdentified) {
-  ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
+  EXPECT_EQ(RecordStatus::kRunning, Read(true).status);
   ScopedLogCapture capture;
-  std::optional<PackageIdentity> unread = PackageIdentity();
-  ProcessManagerRecord record =
-      ReadProcessManagerRecord(context_, true, &unread);
-  EXPECT_EQ(RecordStatus::kUnknown, record.status);
-  EXPECT_EQ(live_, record.pid);
+  // Without process.json a live record cannot be identified.
+  ASSERT_EQ(0, unlink(exe_.Path("process.json").c_str()));
+  EXPECT_EQ(RecordStatus::kUnknown, Read(true).status);
+  kill(live_, SIGKILL);
+  waitpid(live_, nullptr, 0);
+  EXPECT_EQ(RecordStatus::kGone, Read(true).status);
   EXPECT_TRUE(capture.messages().empty()) << capture.Texts();
+  // Deleting a stale record is the caller's step, not the reader's.
   EXPECT_EQ(std::to_string(live_), test::ReadFile(pid_path_));
-}
-
-TEST_F(PidFileTest, LiveProcessOfAnotherProgramCountsAsGone) {
-  ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
-  ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, ManagerRunning("/opt/vorn/process_manager")));
-  EXPECT_TRUE(capture.Has(
-      logging::LOG_ERROR,
-      "Process manager is not running: pid=" + std::to_string(live_)));
-  EXPECT_NE(0, access(pid_path_.c_str(), F_OK));
 }
 
 TEST_F(PidFileTest, ReadLogsUnreadableAndInvalidFilesOnlyWhenAsked) {
   ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, PackageIdentity()));
+  EXPECT_EQ(RecordStatus::kMissing, Read(false).status);
   EXPECT_TRUE(capture.messages().empty());
-  EXPECT_EQ(0, Read(true, PackageIdentity()));
+  EXPECT_EQ(RecordStatus::kMissing, Read(true).status);
   EXPECT_TRUE(
       capture.Has(logging::LOG_ERROR,
                   "Cannot read PID of process manager: path=" + pid_path_));
 
-  for (const char* content : {"0", "-1", "12\n", "abc"}) {
+  // Another program's bytes reach the log escaped.
+  for (const char* content : {"0", "-1", "12\n", "abc", "\x1b[2J"}) {
     capture.Clear();
     ASSERT_TRUE(test::WriteFile(pid_path_, content));
-    EXPECT_EQ(0, Read(false, PackageIdentity()));
+    EXPECT_EQ(RecordStatus::kInvalid, Read(false).status);
     EXPECT_TRUE(capture.messages().empty()) << content;
-    EXPECT_EQ(0, Read(true, PackageIdentity()));
-    EXPECT_TRUE(capture.Has(
-        logging::LOG_ERROR,
-        std::string("Invalid pid: pid=") + content + ", path=" + pid_path_))
+    EXPECT_EQ(RecordStatus::kInvalid, Read(true).status);
+    EXPECT_TRUE(
+        capture.Has(logging::LOG_ERROR,
+                    "Invalid pid: pid=" + logging::EscapeForLog(content) +
+                        ", path=" + pid_path_))
         << content;
     // An invalid file is left where it is.
     EXPECT_EQ(content, test::ReadFile(pid_path_));
   }
 }
 
-TEST_F(PidFileTest, RecordOfADeadProcessIsReportedAndDeletedEvenSilently) {
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  int exit_code = -1;
-  ASSERT_TRUE(base::ProcessHandle(child).WaitForProcessExit(&exit_code));
-  ASSERT_TRUE(test::WriteFile(pid_path_, std::to_string(child)));
-  ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, PackageIdentity()));
-  EXPECT_TRUE(capture.Has(
-      logging::LOG_ERROR,
-      "Process manager is not running: pid=" + std::to_string(child)));
-  EXPECT_NE(0, access(pid_path_.c_str(), F_OK));
-}
-
 TEST_F(PidFileTest, RootDoesNotTrustARecordOthersCouldHaveWrittenOrSwapped) {
   if (geteuid() != 0) GTEST_SKIP() << "the check applies to root only";
-  const PackageIdentity manager = ManagerRunning(LiveExecutable());
   ASSERT_TRUE(StoreProcessManagerPid(context_, live_));
   const std::string kept = pid_path_ + ".kept";
   // Each row spoils the record or its folder, and a second call puts it back.
@@ -250,124 +212,40 @@ TEST_F(PidFileTest, RootDoesNotTrustARecordOthersCouldHaveWrittenOrSwapped) {
   for (const auto& row : kCases) {
     ASSERT_EQ(0, row.spoil()) << row.what;
     ScopedLogCapture capture;
-    EXPECT_EQ(0, Read(true, manager)) << row.what;
+    EXPECT_EQ(RecordStatus::kInvalid, Read(true).status) << row.what;
     EXPECT_TRUE(capture.Has(
         logging::LOG_ERROR,
         "Invalid pid: pid=" + std::to_string(live_) + ", path=" + pid_path_))
         << row.what;
     ASSERT_EQ(0, row.mend()) << row.what;
-    EXPECT_EQ(live_, Read(false, manager)) << row.what;
+    EXPECT_EQ(RecordStatus::kRunning, Read(false).status) << row.what;
   }
   // A sticky folder that others may write is /tmp's way: nobody can swap
   // root's file there.
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 01777));
-  EXPECT_EQ(live_, Read(false, manager));
+  EXPECT_EQ(RecordStatus::kRunning, Read(false).status);
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 0700));
 }
 
-TEST_F(PidFileTest, RecordedProcessMustRunAsTheRecordsOwner) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as nobody";
-  pid_t nobody = fork();
-  if (nobody == 0) {
-    if (setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0) {
-      _exit(1);
-    }
-    for (;;) pause();
-  }
-  uid_t real = 0;
-  uid_t effective = 0;
-  while (base::GetProcessUids(nobody, &real, &effective) && effective == 0) {
-    usleep(1000);
-  }
-  ASSERT_EQ(65534u, effective);
-  ASSERT_TRUE(StoreProcessManagerPid(context_, nobody));
-  ScopedLogCapture capture;
-  EXPECT_EQ(0, Read(false, ManagerRunning(LiveExecutable(), true)));
-  EXPECT_TRUE(capture.Has(
-      logging::LOG_ERROR,
-      "Process manager is not running: pid=" + std::to_string(nobody)));
-  kill(nobody, SIGKILL);
-  waitpid(nobody, nullptr, 0);
-}
-
-TEST(ProcessIdentityTest, ManagerProgramInterpretersAndLogWrapper) {
+TEST(ProcessIdentityTest, ScriptsRunUnderTheirInterpreterAndTheFirstManager) {
   test::ScopedTempDir dir;
   ASSERT_TRUE(dir.valid());
   const std::string script = dir.Path("pm.sh");
-  const std::string helper = dir.Path("helper.pl");
   ASSERT_TRUE(test::WriteFile(script, "#!/bin/sh -e\nexec sleep 1\n"));
-  ASSERT_TRUE(test::WriteFile(helper, "print 1;\n"));
-  std::vector<ProcessConfig> configs(4);
-  const base::StringVector commands[] = {{"/bin/true"},
-                                         {script, "--x"},
-                                         {"/bin/cat", "--y", helper},
-                                         {"/bin/cat"}};
-  const char* const names[] = {"vorn_shell", "process_manager", "helper",
-                               "process_manager"};
-  for (size_t i = 0; i < configs.size(); ++i) {
-    configs[i].name = names[i];
-    configs[i].command_line.ParseArgumentVector(commands[i]);
-  }
-  PackageContext context;
-  context.command_line.ParseArgumentVector({"vorn_cli"});
-  EXPECT_FALSE(MakePackageIdentity(context, false, configs).known);
-
-  PackageIdentity identity = MakePackageIdentity(context, true, configs);
-  ASSERT_TRUE(identity.known);
-  ASSERT_EQ(4u, identity.entries.size());
-  EXPECT_EQ(DescribeProgramFile("/bin/true").id,
-            identity.entries[0].executable.id);
-  EXPECT_FALSE(identity.entries[0].script);
-  // A "#!" script runs under its interpreter; an entry that names a program
-  // and then a script runs that program as the interpreter.
-  EXPECT_EQ(DescribeProgramFile("/bin/sh").id,
-            identity.entries[1].executable.id);
-  ASSERT_TRUE(identity.entries[1].script);
-  EXPECT_EQ(script, identity.entries[1].script->path);
-  ASSERT_TRUE(identity.entries[2].script);
-  EXPECT_EQ(helper, identity.entries[2].script->path);
-  // The first process_manager entry is the manager.
-  ASSERT_TRUE(identity.manager);
-  EXPECT_EQ(script, identity.manager_program.path);
+  std::vector<ProcessConfig> configs(2);
+  configs[0].command_line.ParseArgumentVector({script, "--x", "plain"});
+  configs[1].command_line.ParseArgumentVector({"/bin/cat"});
+  configs[0].name = configs[1].name = "process_manager";
+  PackageIdentity identity =
+      MakePackageIdentity(configs, base::FilePath(" /bin/logshim "));
+  ASSERT_TRUE(identity.Manager());
+  EXPECT_EQ(script, identity.Manager()->program.path);
+  EXPECT_TRUE(identity.Manager()->executable.found &&
+              identity.Manager()->executable.path == "/bin/sh");
+  EXPECT_TRUE(identity.Manager()->script);
+  EXPECT_EQ((std::vector<std::string>{"--x", "plain"}),
+            identity.Manager()->arguments);
   EXPECT_EQ("/bin/logshim", identity.log_wrapper.path);
-}
-
-// An emulated program (qemu-user through binfmt_misc) shows the emulator as
-// its executable: the program is the path after it in the command line.
-TEST(ProcessIdentityTest, EmulatedProgramIsSeenThroughItsInterpreter) {
-  test::ScopedTempDir binfmt;
-  ASSERT_TRUE(binfmt.valid());
-  const struct {
-    const char* name;
-    const char* text;
-  } kEntries[] = {
-      {"qemu-arm", "enabled\ninterpreter /bin/sh\nflags: POCF\noffset 0\n"},
-      {"qemu-aarch64", "disabled\ninterpreter /bin/cat\nflags: OCF\n"},
-      {"status", "enabled\n"},
-  };
-  for (const auto& entry : kEntries) {
-    ASSERT_TRUE(test::WriteFile(binfmt.Path(entry.name), entry.text));
-  }
-  std::vector<BinfmtInterpreter> interpreters =
-      ReadBinfmtInterpreters(base::FilePath(binfmt.path()));
-  ASSERT_EQ(1u, interpreters.size());
-  EXPECT_EQ(DescribeProgramFile("/bin/sh").id, interpreters[0].file);
-  EXPECT_TRUE(interpreters[0].preserves_argv0);
-
-  // With P the original argv[0] follows the program's path; a relative path
-  // is the process's working folder's.
-  for (bool preserves : {true, false}) {
-    interpreters[0].preserves_argv0 = preserves;
-    ProcessFacts facts;
-    facts.executable = interpreters[0].file;
-    facts.args = {"/usr/libexec/qemu-binfmt/arm-binfmt-P", "bin/true"};
-    if (preserves) facts.args.push_back("true");
-    facts.args.push_back("--x");
-    SeeThroughEmulator(interpreters, base::FilePath("/usr"), &facts);
-    EXPECT_EQ(DescribeProgramFile("/usr/bin/true").id, facts.executable);
-    EXPECT_EQ((std::vector<std::string>{"bin/true", "--x"}), facts.args);
-  }
 }
 
 class ChildLaunchTest : public testing::Test {

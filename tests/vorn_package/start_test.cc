@@ -4,6 +4,7 @@
 // in a package folder of its own, launching the process manager stand-in.
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,6 +352,26 @@ TEST_F(StartTest, ProgramWithoutAnExecutableNameIsNeverScannedFor) {
                              "name; not looking for its processes: "
                              "name=process_manager"));
   EXPECT_EQ(0, CountLogLines(result.err, "ERROR", "Another process manager"));
+}
+
+// A blocking start that is to record the pid never runs the manager
+// unrecorded: it refuses, or stops it when storing fails after the launch.
+TEST_F(StartTest, ManagerNeverRunsUnrecorded) {
+  WriteProcessJson({});
+  ASSERT_EQ(0, mkdir(pid_file().c_str(), 0755));
+  ChildResult planted =
+      RunCli({"start", "vorn", "--store-process-manager-pid"}, 10000);
+  EXPECT_EQ(1, planted.exit_code) << planted.err;
+  EXPECT_FALSE(WaitForFile(args_file(), 0));
+  if (geteuid() != 0 || !InPidNamespace()) return;  // to mount a full disk
+  ASSERT_EQ(0, mkdir(Path("full").c_str(), 0755));
+  ASSERT_EQ(0, mount("none", Path("full").c_str(), "tmpfs", 0, "nr_inodes=1"));
+  ChildResult full = RunCli({"start", "vorn", "--store-process-manager-pid",
+                             "--process-manager-pid-path=" + Path("full/p")},
+                            10000);
+  umount(Path("full").c_str());
+  EXPECT_EQ(1, full.exit_code) << full.err;
+  EXPECT_TRUE(RunningInstances(manager_name()).empty());
 }
 
 // "help" lists what process.json declares, and never dies on a bad one.

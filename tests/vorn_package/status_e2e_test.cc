@@ -405,6 +405,30 @@ TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
                    .exit_code);
 }
 
+// Root believes another user's receiver only when that user wrote its file.
+TEST_F(StatusEndToEndTest, ReceiverOfAnotherUserIsBelievedOnlyFromItsFile) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to run the stand-in as nobody";
+  const std::string shared = dir_.Path("shared");
+  ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));
+  ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
+  ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+  test::ChildOptions child;
+  child.argv = {sim_, "--socket=" + shared + "/s",
+                "--vorn-cli-socket-file-path=" + shared + "/s.path"};
+  child.uid = 65534;
+  ASSERT_TRUE(receiver_.Start(child));
+  WaitForFile(shared + "/s.path");
+  ASSERT_TRUE(test::WriteFile(PathFile(), shared + "/s"));
+  test::ChildResult refused = RunCli({"--status-timeout=2000", "status"});
+  EXPECT_EQ(1, refused.exit_code);
+  EXPECT_EQ(1, test::CountLogLines(refused.err, "ERROR", "")) << refused.err;
+  EXPECT_EQ(1, test::CountLogLines(refused.err, "ERROR", "runs as uid 65534"));
+  EXPECT_EQ(
+      0, RunCli({"--vorn-cli-socket-file-path=" + shared + "/s.path", "status"})
+             .exit_code);
+}
+
 TEST_F(StatusEndToEndTest, PeerControlBytesAreEscapedInTheLog) {
   StartReceiver({"--fault=control-bytes", "--socket=" + dir_.Path("\x1b.s")});
   test::ChildResult result = RunCli({"status"});

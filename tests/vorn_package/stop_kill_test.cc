@@ -5,6 +5,7 @@
 // process manager stand-in started by "start vorn async".
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/files/process.h"
+#include "base/logging/logging.h"
 #include "gtest/gtest.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -190,7 +192,7 @@ TEST_F(StopKillTest, UnreadableProcessJsonSignalsNothing) {
                          why + "signalling it: pid=" + std::to_string(daemon)))
         << stop.err;
     ChildResult kill = RunCli({"kill", "vorn"});
-    EXPECT_EQ(0, kill.exit_code);
+    EXPECT_EQ(1, kill.exit_code);
     EXPECT_TRUE(HasLogLine(
         kill.err, "WARNING", kControl,
         "Invalid or unreadable process json file: " + Path("process.json") +
@@ -381,59 +383,228 @@ TEST_F(StopKillTest, RecordedPidOfAnotherProcessIsNeverSignalled) {
 }
 
 // Start's clearing and kill's scan reach the package's own processes only:
-// not a program of another user's that bears a configured program's name,
-// not the manager's own program in a container (another PID namespace), and
-// not any other process of an interpreter that an entry runs a script with.
+// its user's processes that run an entry's program file with the entry's
+// arguments, in vorn_cli's namespaces. Another user's that runs a package
+// program is named (kill exits 1), never signalled, and ended by that
+// user's own kill.
 TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for nobody and unshare";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for nobody, unshare, mount";
   ASSERT_EQ(0, chmod(dir().c_str(), 0755));
   const std::string helper = Path("helper.sh");
+  const std::string svc_pl = Path("svc.pl");
   ASSERT_TRUE(WriteFile(helper, "while :; do sleep 1; done\n"));
-  WriteProcessJson({}, "",
-                   {R"({"name": "helper", "command": ["/bin/sh", )" +
-                    JsonQuote(helper) + "]}"});
+  ASSERT_TRUE(WriteFile(svc_pl, "sleep 1000 while 1;\n"));
+  ASSERT_TRUE(WriteFile(Path("vorn_svc.py"), "import time\ntime.sleep(999)\n"));
+  ASSERT_EQ(0, mkdir(Path("bin").c_str(), 0755));
   ASSERT_EQ(0, mkdir(Path("other").c_str(), 0755));
+  const std::string svc = Path("bin/svc");
   const std::string namesake = Path("other/" + manager_name());
-  ASSERT_TRUE(CopyFile(manager(), namesake));
+  ASSERT_TRUE(CopyFile(manager(), svc) && CopyFile(manager(), namesake));
+  WriteProcessJson(
+      {}, "",
+      {R"({"name": "helper", "command": ["/bin/sh", )" + JsonQuote(helper) +
+           "]}",
+       R"({"name": "perl", "command": ["/usr/bin/perl", )" + JsonQuote(svc_pl) +
+           "]}",
+       R"({"name": "py", "command": ["/usr/bin/python3", "-m", "vorn_svc"]})",
+       R"({"name": "sleep", "command": ["/bin/sleep", "1000"]})",
+       R"({"name": "svc", "command": [)" + JsonQuote(svc) + "]}"});
+  const std::vector<std::string> manager_line = {
+      manager(), "--record-command-line=" + args_file(),
+      "--record-signals=" + signals_file()};
+  std::vector<std::string> in_container = {"unshare", "--pid", "--fork",
+                                           "--kill-child"};
+  in_container.insert(in_container.end(), manager_line.begin(),
+                      manager_line.end());
   struct Planted {
     const char* what;
-    std::vector<std::string> argv;
     int uid;
+    bool killed;
+    std::vector<std::string> argv;
+  };
+  auto row = [](const char* what, int uid, bool killed,
+                std::vector<std::string> argv) {
+    return Planted{what, uid, killed, std::move(argv)};
   };
   const Planted kPlanted[] = {
-      {"another user's program named like the manager",
-       {namesake, "--ignore-sigterm"},
-       65534},
-      {"the manager's program in a container",
-       {"unshare", "--pid", "--fork", "--kill-child", manager()},
-       -1},
-      {"another shell", {"/bin/sh", "-c", "while :; do sleep 1; done"}, -1},
+      row("another user's program named like the manager", 65534, false,
+          {namesake}),
+      row("the manager's program in a container", -1, false, in_container),
+      row("another user's manager", 65534, false, manager_line),
+      row("another shell", -1, false,
+          {"/bin/sh", "-c", "while :; do sleep 1; done"}),
+      row("another user's shell given the helper's path", 65534, false,
+          {"/bin/sh", "-c", "sleep 999; :", helper}),
+      row("python3 with other arguments", -1, false,
+          {"/usr/bin/python3", "-c", "import time; time.sleep(1000)"}),
+      row("sleep for another time", -1, false, {"/bin/sleep", "999"}),
+      row("a copy at the service's path in another mount namespace, deleted",
+          -1, false,
+          {"unshare", "--mount", "sh", "-c",
+           "mount -t tmpfs t \"$1\" && cp \"$2\" \"$1/svc\" && "
+           "{ \"$1/svc\" & sleep 0.2; rm \"$1/svc\"; wait; }",
+           "sh", Path("bin"), manager()}),
+      row("the helper", -1, true, {"/bin/sh", helper}),
+      row("the perl service", -1, true, {"/usr/bin/perl", svc_pl}),
+      row("python3 -m vorn_svc", -1, true,
+          {"/usr/bin/python3", "-m", "vorn_svc"}),
+      row("the service", -1, true, {svc}),
   };
   std::vector<std::unique_ptr<ChildProcess>> planted;
-  for (const Planted& row : kPlanted) {
+  for (const auto& row : kPlanted) {
     ChildOptions options;
     options.argv = row.argv;
     options.uid = row.uid;
+    options.env = {{"PYTHONPATH", dir()}};
     planted.push_back(std::make_unique<ChildProcess>());
     ASSERT_TRUE(planted.back()->Start(options)) << row.what;
   }
-  ChildProcess instance;
-  ASSERT_TRUE(StartProgram({"/bin/sh", helper}, &instance));
-  usleep(200000);  // the planted programs are up
+  usleep(500000);  // the planted programs are up
 
   ChildResult start = RunCli({"start", "vorn", "async", "--log-wrapper-path="});
   EXPECT_EQ(0, start.exit_code) << start.err;
   EXPECT_EQ(0, CountLogLines(start.err, "ERROR", "")) << start.err;
+  EXPECT_EQ(1, CountLogLines(start.err, "WARNING", "Process of another user"));
   ChildResult kill = RunCli({"kill", "vorn"});
-  EXPECT_EQ(0, kill.exit_code);
-  EXPECT_EQ(2, CountLogLines(kill.err, "WARNING", "Killing process '"))
+  EXPECT_EQ(1, kill.exit_code);
+  EXPECT_EQ(5, CountLogLines(kill.err, "WARNING", "Killing process '"))
       << kill.err;
-  ChildResult end;
-  ASSERT_TRUE(instance.Wait(5000, &end));
-  EXPECT_EQ(SIGKILL, end.term_signal);
+  EXPECT_EQ(2, CountLogLines(kill.err, "WARNING", "Process of another user"))
+      << kill.err;
   for (size_t i = 0; i < planted.size(); ++i) {
-    EXPECT_TRUE(IsAlive(planted[i]->pid())) << kPlanted[i].what;
+    EXPECT_EQ(kPlanted[i].killed,
+              WaitUntilGone(planted[i]->pid(), kPlanted[i].killed ? 5000 : 0))
+        << kPlanted[i].what;
   }
+  // Their own user's kill ends them.
+  ChildOptions as_nobody = CliOptions({"kill", "vorn"});
+  as_nobody.uid = 65534;
+  EXPECT_EQ(0, RunChild(as_nobody).exit_code);
+  EXPECT_TRUE(WaitUntilGone(planted[2]->pid(), 5000) &&
+              WaitUntilGone(planted[4]->pid(), 5000));
+  EXPECT_TRUE(IsAlive(planted[0]->pid()));
+}
+
+// Only ELF emulators are seen through, the program taken by its path as
+// given: a Python manager under a binfmt entry for byte code keeps its record;
+// an emulator running a link to the service is not the service.
+TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
+  if (geteuid() != 0 || !InPidNamespace()) {
+    GTEST_SKIP() << "needs root and a mount namespace of its own";
+  }
+  const std::string emulator = InstallManagerCopy("emu");
+  const std::string svc = InstallManagerCopy("svc");
+  ASSERT_EQ(0, symlink(svc.c_str(), Path("svc_link").c_str()));
+  ASSERT_EQ(0, mkdir(Path("binfmt").c_str(), 0755));
+  for (const std::string& entry :
+       {std::string("/usr/bin/python3.11\noffset 0\nmagic a70d"),
+        emulator + "\noffset 0\nmagic 7f454c46"}) {
+    ASSERT_TRUE(WriteFile(Path("binfmt/" + std::to_string(entry.size())),
+                          "enabled\ninterpreter " + entry + "\n"));
+  }
+  const char* kBinfmt = "/proc/sys/fs/binfmt_misc";
+  ASSERT_EQ(0,
+            mount(Path("binfmt").c_str(), kBinfmt, nullptr, MS_BIND, nullptr));
+  ASSERT_TRUE(WriteFile(Path("pm.py"),
+                        "#!/usr/bin/python3\nimport os, sys, time\nos.fork() "
+                        "and sys.exit()\nopen(os.environ['TMPDIR'] + '/process_"
+                        "manager.pid', 'w').write(str(os.getpid()))\n"
+                        "time.sleep(999)\n",
+                        0755));
+  WriteRawProcessJson(R"([{"name": "process_manager", "command": [")" +
+                      Path("pm.py") + R"("]}, {"name": "svc", "command": [)" +
+                      JsonQuote(svc) + "]}]");
+  EXPECT_EQ(
+      0, RunCli({"start", "vorn", "async", "--log-wrapper-path="}).exit_code);
+  pid_t daemon = WaitForPidInFile(20000);
+  EXPECT_EQ(1, RunCli({"start", "vorn", "async"}).exit_code);
+  ChildProcess emulated, linked;
+  ASSERT_TRUE(StartProgram({emulator, svc}, &emulated));
+  ASSERT_TRUE(StartProgram({emulator, Path("svc_link")}, &linked));
+  usleep(200000);
+  EXPECT_EQ(0, RunCli({"kill", "vorn"}).exit_code);
+  umount(kBinfmt);
+  EXPECT_TRUE(WaitUntilGone(daemon, 5000) &&
+              WaitUntilGone(emulated.pid(), 5000));
+  EXPECT_TRUE(IsAlive(linked.pid()));
+}
+
+// Another program's record is stale: check says so and changes nothing,
+// stop deletes it, and the program's path reaches the log escaped.
+TEST_F(StopKillTest, AnotherProgramsRecordIsReadByCheckAndEscapedByStop) {
+  WriteProcessJson({});
+  const std::string evil = InstallManagerCopy("x\x1b[2J\x07");
+  ChildProcess other;
+  ASSERT_TRUE(StartForeground(evil, Path("evil.args"), &other));
+  const std::string pid = std::to_string(other.pid());
+  ASSERT_TRUE(WriteFile(pid_file(), pid));
+  EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
+  EXPECT_EQ(pid, ReadFile(pid_file()));
+  ChildResult stop = RunCli({"stop", "vorn"});
+  EXPECT_TRUE(HasLogLine(stop.err, "ERROR", kControl,
+                         "Recorded pid belongs to another program: pid=" + pid +
+                             ", program=" + logging::EscapeForLog(evil)));
+  EXPECT_EQ(std::string::npos, stop.err.find('\x1b'));
+  EXPECT_TRUE(stop.exit_code == 1 && IsAlive(other.pid()));
+}
+
+// Another package's vorn_cli, a hard link to this one in another folder,
+// never vouches for this package's record.
+TEST_F(StopKillTest, AnotherPackagesStartNeverVouchesForThisRecord) {
+  WriteProcessJson({});
+  ASSERT_EQ(0, mkdir(Path("b").c_str(), 0755));
+  ASSERT_EQ(0, link(cli().c_str(), Path("b/vorn_cli").c_str()));
+  ASSERT_TRUE(WriteFile(Path("b/process.json"),
+                        R"([{"name": "process_manager", "command": [)" +
+                            JsonQuote(InstallManagerCopy("b")) + "]}]"));
+  ChildOptions options = CliOptions(
+      {"start", "vorn", "--store-process-manager-pid", "--log-wrapper-path="});
+  options.argv[EmulatorPrefix().size()] = Path("b/vorn_cli");
+  ChildProcess start_b;
+  ASSERT_TRUE(start_b.Start(options));
+  pid_t manager_b = WaitForPidInFile(20000);
+  EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
+  EXPECT_EQ(1, RunCli({"stop", "vorn"}).exit_code);
+  EXPECT_TRUE(IsAlive(manager_b));
+}
+
+// kill holds one process at a time: with few descriptors it still ends
+// every instance, none taken for gone because it could not be pinned.
+TEST_F(StopKillTest, KillEndsEveryInstanceWithFewDescriptors) {
+  const std::string svc = InstallManagerCopy("svc");
+  WriteProcessJson({}, "",
+                   {R"({"name": "svc", "command": [)" + JsonQuote(svc) + "]}"});
+  std::vector<std::unique_ptr<ChildProcess>> instances(40);
+  for (auto& instance : instances) {
+    instance = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(StartProgram({svc}, instance.get()));
+  }
+  usleep(300000);
+  ChildOptions options = CliOptions({"kill", "vorn"});
+  options.argv.insert(options.argv.begin(),
+                      {"sh", "-c", "ulimit -n 24 && exec \"$@\"", "sh"});
+  EXPECT_EQ(0, RunChild(options).exit_code);
+  for (auto& instance : instances) {
+    EXPECT_TRUE(WaitUntilGone(instance->pid(), 5000));
+  }
+}
+
+// Without a readable /proc nothing can be told: start, stop and kill refuse
+// and leave the live record and its manager alone.
+TEST_F(StopKillTest, WithoutProcStartStopAndKillRefuse) {
+  if (geteuid() != 0 || UnderEmulator()) {
+    GTEST_SKIP() << "needs root to mount over /proc, and no emulator";
+  }
+  pid_t daemon = StartDaemon();
+  for (const char* command : {"start", "stop", "kill"}) {
+    ChildOptions options = CliOptions({command, "vorn"});
+    options.argv.insert(options.argv.begin(),
+                        {"unshare", "--mount", "sh", "-c",
+                         "mount -t tmpfs none /proc && exec \"$@\"", "sh"});
+    EXPECT_EQ(1, RunChild(options).exit_code) << command;
+  }
+  EXPECT_EQ(std::vector<pid_t>{daemon}, RunningInstances(manager_name()));
+  EXPECT_EQ(daemon, PidInFile());
 }
 
 // Pids 0 and -1 would reach a whole process group or every process, and 1 is
@@ -527,7 +698,8 @@ TEST_F(StopKillTest, ProcessJsonIsReadOnlyToIdentifyALiveRecord) {
 // symbolic link, as a script, as a script that execs the real program, or
 // under a log wrapper that forks (at a path the later commands are not
 // given); run by root and by another user, with pidfds and without. A
-// normal stop says nothing but its success.
+// normal stop says nothing but its success, once the manager has ended (the
+// script removes its pid file as its shutdown begins).
 TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
   std::string shim = InstallLogshim();
   std::string link = Path("pm_link");
@@ -535,7 +707,8 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
   std::string script = Path("pm.sh");
   ASSERT_TRUE(WriteFile(script,
                         "#!/bin/sh\n: >\"$TMPDIR/manager.args\"\n"
-                        "trap 'exit 0' TERM\n"
+                        "trap 'rm \"$TMPDIR/process_manager.pid\"; sleep 1; "
+                        "exit 0' TERM\n"
                         "while :; do sleep 1 & wait $!; done\n"));
   std::string exec_script = Path("pm_exec.sh");
   ASSERT_TRUE(
@@ -593,6 +766,8 @@ TEST_F(StopKillTest, RecordedManagerIsKnownInEveryForm) {
                          .exit_code);
         ChildResult result = RunChild(as_user(CliOptions({command, "vorn"})));
         EXPECT_EQ(0, result.exit_code) << command << ": " << result.err;
+        // Stopped means ended, whenever the pid file went.
+        EXPECT_TRUE(command[0] != 's' || !IsAlive(recorded));
         // Under the emulator the blocking start is not recognised either, so
         // a poll that finds the manager ended but not yet reaped by it may
         // report the record as stale; nothing else may be an error.

@@ -129,6 +129,8 @@ SmallFileStatus ReadSmallRegularFile(const FilePath& path, size_t max_size,
     info->owner_uid = file_info.st_uid;
     info->mode = file_info.st_mode & 07777;
     info->links = file_info.st_nlink;
+    info->id.device = file_info.st_dev;
+    info->id.inode = file_info.st_ino;
   }
   return status;
 }
@@ -196,6 +198,19 @@ int WriteFileByRename(const FilePath& path, const char* data, int size,
              }) == 0;
   if (!ok) Unlink(temporary);
   return ok ? size : -1;
+}
+
+bool DeleteFileIfSame(const FilePath& path, const FileId& id) {
+  const std::string& name = path.value();
+  struct stat info;
+  if (RetryOnEintr([&] { return lstat(name.c_str(), &info); }) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  if (!S_ISREG(info.st_mode) || info.st_dev != id.device ||
+      info.st_ino != id.inode) {
+    return false;
+  }
+  return Unlink(name) || errno == ENOENT;
 }
 
 bool DeleteRegularFileOrLink(const FilePath& path) {

@@ -58,12 +58,24 @@ enum class SmallFileStatus {
                 // `max_size` of them
 };
 
-// Owner, permission bits and link count of the file that ReadSmallRegularFile
-// read (after following a link, when links are followed).
+// A file as the file system knows it: two paths name the same file exactly
+// when their FileIds are equal.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// Owner, permission bits, link count and identity of the file that
+// ReadSmallRegularFile read (after following a link, when links are
+// followed).
 struct RegularFileInfo {
   uid_t owner_uid = 0;
   mode_t mode = 0;  // permission bits only (mode & 07777)
   nlink_t links = 0;
+  FileId id;
 };
 
 // Reads a small file that lies in a directory others may write to. The open
@@ -92,21 +104,17 @@ int WriteFile(const FilePath& path, const char* data, int size);
 int WriteFileByRename(const FilePath& path, const char* data, int size,
                       mode_t mode);
 
+// Unlinks `path` when it is the regular file `id` (no link is followed), so
+// that a file put there since it was read is left alone. True also when
+// nothing is there; false, leaving it in place, for anything else and when
+// the unlink fails.
+bool DeleteFileIfSame(const FilePath& path, const FileId& id);
+
 // Unlinks `path` when it is a regular file or a symbolic link (which is not
 // followed). True also when nothing is there; false, leaving it in place,
 // for anything else (a directory, a FIFO, a socket, a device) and when the
 // unlink fails.
 bool DeleteRegularFileOrLink(const FilePath& path);
-
-// A file as the file system knows it: two paths name the same file exactly
-// when their FileIds are equal.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId& other) const {
-    return device == other.device && inode == other.inode;
-  }
-};
 
 // The FileId of the file `path` names, links followed; false when it cannot
 // be examined.

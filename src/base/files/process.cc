@@ -2,8 +2,10 @@
 // Copyright 2026 The vorn authors
 #include "base/files/process.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -24,29 +26,20 @@ namespace base {
 namespace {
 
 constexpr char kProcDir[] = "/proc";
-constexpr char kDeletedSuffix[] = " (deleted)";
-// A scan step gives up after this many directory entries in a row that are
-// not process ids.
-constexpr int kMaxSkippedEntries = 200;
-// Longest exe link target read, in bytes.
+// statfs's f_type of a proc file system.
+constexpr long kProcSuperMagic = 0x9fa0;
+// Longest link target read, in bytes.
 constexpr size_t kMaxLinkTarget = 4096;
 
-// The fields of /proc/<pid>/stat that the scan uses.
-struct StatRecord {
-  char state = 0;
-  pid_t ppid = 0;
-  pid_t pgrp = 0;
-};
-
-// Parses "pid (comm) S ppid pgrp ...". The command name may hold blanks and
-// parentheses, so the fields are found after its last ")". False when the
-// record is cut short, a number does not parse, or the state is not exactly
-// one character.
-bool ParseStatRecord(std::string_view text, StatRecord* record) {
+// Parses "pid (comm) S ppid pgrp session tty tpgid flags ...". The command
+// name may hold blanks and parentheses, so the fields are found after its
+// last ")". False when the record is cut short, a number does not parse, or
+// the state is not exactly one character.
+bool ParseStatRecord(std::string_view text, ProcessStat* record) {
   size_t close = text.rfind(')');
   if (close == std::string_view::npos) return false;
   std::string_view rest = text.substr(close + 1);
-  std::string_view fields[3];
+  std::string_view fields[7];  // state, ppid, pgrp, session, tty, tpgid, flags
   for (std::string_view& field : fields) {
     if (rest.empty() || rest.front() != ' ') return false;
     rest.remove_prefix(1);
@@ -54,27 +47,39 @@ bool ParseStatRecord(std::string_view text, StatRecord* record) {
     field = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
   }
-  if (fields[0].size() != 1) return false;
   int32_t ppid = 0;
-  int32_t pgrp = 0;
-  if (!StringToInt32(fields[1], &ppid) || !StringToInt32(fields[2], &pgrp)) {
+  int64_t flags = 0;
+  if (fields[0].size() != 1 || !StringToInt32(fields[1], &ppid) ||
+      !StringToInt64(fields[6], &flags) || flags < 0 || flags > UINT32_MAX) {
     return false;
   }
   record->state = fields[0][0];
-  record->ppid = ppid;
-  record->pgrp = pgrp;
+  record->parent = ppid;
+  record->flags = static_cast<uint32_t>(flags);
   return true;
 }
 
-// /proc/<pid>/<name>.
+// /proc/<pid>/<name>; /proc/self/<name> for pid 0.
 FilePath ProcessFile(pid_t pid, const char* name) {
-  return FilePath(kProcDir).Append(std::to_string(pid)).Append(name);
+  return FilePath(kProcDir)
+      .Append(pid == 0 ? std::string("self") : std::to_string(pid))
+      .Append(name);
 }
 
-bool ReadStatRecord(pid_t pid, StatRecord* record) {
-  std::string text;
-  return ReadFileToString(ProcessFile(pid, "stat"), &text) &&
-         ParseStatRecord(text, record);
+// The target of the link `path`; false, with errno set, when it cannot be
+// read.
+bool ReadLinkText(const FilePath& path, std::string* target) {
+  target->clear();
+  char buffer[kMaxLinkTarget];
+  ssize_t length = RetryOnEintr(
+      [&] { return readlink(path.value().c_str(), buffer, sizeof(buffer)); });
+  if (length < 0) return false;
+  if (length == 0 || static_cast<size_t>(length) >= sizeof(buffer)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  target->assign(buffer, static_cast<size_t>(length));
+  return true;
 }
 
 // The NUL-separated fields of a cmdline file; the NUL that ends the last
@@ -110,8 +115,8 @@ bool ProcessHandle::WaitForProcessExit(int* exit_code,
   if (pid_ == getpid()) return false;
   // A process whose stat record is gone, or whose parent is 0, has no parent
   // left to reap it: it has already ended.
-  StatRecord record;
-  bool had_parent = ReadStatRecord(pid_, &record) && record.ppid != 0;
+  ProcessStat record;
+  bool had_parent = GetProcessStat(pid_, &record) && record.parent != 0;
 
   int status = 0;
   pid_t result = RetryOnEintr([&] { return waitpid(pid_, &status, 0); });
@@ -136,40 +141,26 @@ bool ProcessHandle::WaitForExitWithoutReaping() const {
          }) == 0;
 }
 
-std::string ExecutableBaseName(std::string_view link_target) {
-  std::string_view name = link_target;
-  size_t slash = name.rfind('/');
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  std::string_view suffix(kDeletedSuffix);
-  if (name.size() > suffix.size() &&
-      name.substr(name.size() - suffix.size()) == suffix) {
-    name.remove_suffix(suffix.size());
-  }
-  return std::string(name);
-}
-
-bool GetProcessExecutablePath(pid_t pid, std::string* target) {
-  target->clear();
-  std::string link = ProcessFile(pid, "exe").value();
-  char buffer[kMaxLinkTarget];
-  ssize_t length = RetryOnEintr(
-      [&] { return readlink(link.c_str(), buffer, sizeof(buffer)); });
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer)) {
+bool GetProcessStat(pid_t pid, ProcessStat* stat) {
+  std::string text;
+  if (!ReadFileToString(ProcessFile(pid, "stat"), &text)) return false;
+  if (!ParseStatRecord(text, stat)) {
+    errno = EINVAL;
     return false;
   }
-  target->assign(buffer, static_cast<size_t>(length));
   return true;
 }
 
-bool GetProcessExecutableName(pid_t pid, std::string* name) {
-  std::string target;
-  GetProcessExecutablePath(pid, &target);
-  *name = ExecutableBaseName(target);
-  return !name->empty();
+bool GetProcessExecutablePath(pid_t pid, std::string* target) {
+  return ReadLinkText(ProcessFile(pid, "exe"), target);
 }
 
 bool GetProcessExecutableFileId(pid_t pid, FileId* id) {
   return GetFileId(ProcessFile(pid, "exe"), id);
+}
+
+bool GetProcessWorkingFolder(pid_t pid, std::string* target) {
+  return ReadLinkText(ProcessFile(pid, "cwd"), target);
 }
 
 bool GetProcessCommandLine(pid_t pid, std::vector<std::string>* args) {
@@ -180,35 +171,21 @@ bool GetProcessCommandLine(pid_t pid, std::vector<std::string>* args) {
   return true;
 }
 
-char GetProcessState(pid_t pid) {
-  StatRecord record;
-  return ReadStatRecord(pid, &record) ? record.state : 0;
-}
-
-bool GetProcessParent(pid_t pid, pid_t* parent, char* state) {
-  StatRecord record;
-  if (!ReadStatRecord(pid, &record)) return false;
-  *parent = record.ppid;
-  if (state) *state = record.state;
-  return true;
-}
-
 bool GetProcessUids(pid_t pid, uid_t* real, uid_t* effective) {
   std::string text;
   if (!ReadFileToString(ProcessFile(pid, "status"), &text)) return false;
   // "Uid:\t<real>\t<effective>\t<saved>\t<file system>\n"
   size_t line = text.find("\nUid:");
-  if (line == std::string::npos) return false;
   std::string_view rest(text);
-  rest.remove_prefix(line + 5);
+  rest.remove_prefix(line == std::string::npos ? rest.size() : line + 5);
   int64_t ids[2];
   for (int64_t& id : ids) {
     size_t start = rest.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return false;
-    rest.remove_prefix(start);
-    size_t end = rest.find_first_of(" \t\n");
-    if (end == std::string_view::npos ||
-        !StringToInt64(rest.substr(0, end), &id) || id < 0 || id > UINT32_MAX) {
+    size_t end = rest.find_first_of(" \t\n", start);
+    if (start == std::string_view::npos || end == std::string_view::npos ||
+        !StringToInt64(rest.substr(start, end - start), &id) || id < 0 ||
+        id > UINT32_MAX) {
+      errno = EINVAL;
       return false;
     }
     rest.remove_prefix(end);
@@ -218,61 +195,30 @@ bool GetProcessUids(pid_t pid, uid_t* real, uid_t* effective) {
   return true;
 }
 
-bool GetProcessPidNamespace(pid_t pid, FileId* id) {
-  FilePath path = pid == 0 ? FilePath("/proc/self/ns/pid")
-                           : ProcessFile(pid, "ns").Append("pid");
-  return GetFileId(path, id);
+bool GetProcessNamespace(pid_t pid, const char* kind, FileId* id) {
+  return GetFileId(ProcessFile(pid, "ns").Append(kind), id);
 }
 
-ProcessIterator::ProcessIterator() : proc_dir_(opendir(kProcDir)) {
-  if (proc_dir_ == nullptr) PLOG(ERROR) << "opendir " << kProcDir;
-}
-
-ProcessIterator::~ProcessIterator() {
-  if (proc_dir_ != nullptr) closedir(proc_dir_);
-}
-
-const ProcessEntry* ProcessIterator::NextProcessEntry() {
-  while (AdvanceToNextProcess()) {
-    if (IncludeEntry(entry_)) return &entry_;
+bool ListProcessIds(std::vector<pid_t>* pids) {
+  pids->clear();
+  DIR* dir = opendir(kProcDir);
+  if (dir == nullptr) return false;
+  struct statfs info;
+  if (RetryOnEintr([&] { return fstatfs(dirfd(dir), &info); }) != 0 ||
+      info.f_type != kProcSuperMagic) {
+    closedir(dir);
+    errno = ENOTSUP;
+    return false;
   }
-  return nullptr;
-}
-
-bool ProcessIterator::AdvanceToNextProcess() {
-  if (proc_dir_ == nullptr) return false;
-  int skipped = 0;
-  while (struct dirent* dir_entry = readdir(proc_dir_)) {
+  errno = 0;
+  while (struct dirent* entry = readdir(dir)) {
     pid_t pid = 0;
-    if (!ParsePidName(dir_entry->d_name, &pid)) {
-      if (++skipped >= kMaxSkippedEntries) break;
-      continue;
-    }
-    FilePath dir = FilePath(kProcDir).Append(dir_entry->d_name);
-    std::string cmdline;
-    StatRecord record;
-    if (!ReadFileToString(dir.Append("cmdline"), &cmdline) ||
-        !ReadStatRecord(pid, &record) || record.state == 'Z') {
-      continue;
-    }
-    entry_.pid = pid;
-    entry_.ppid = record.ppid;
-    entry_.gid = record.pgrp;
-    entry_.cmd_line_args = SplitCommandLine(cmdline);
-    GetProcessExecutableName(pid, &entry_.exe_file);
-    return true;
+    if (ParsePidName(entry->d_name, &pid)) pids->push_back(pid);
   }
-  closedir(proc_dir_);
-  proc_dir_ = nullptr;
-  return false;
-}
-
-NamedProcessIterator::NamedProcessIterator(std::string_view executable_name)
-    : executable_name_(executable_name) {}
-
-bool NamedProcessIterator::IncludeEntry(const ProcessEntry& entry) const {
-  // An empty name would match every process whose executable cannot be read.
-  return !executable_name_.empty() && entry.exe_file == executable_name_;
+  const int error = errno;
+  closedir(dir);
+  errno = error;
+  return error == 0;
 }
 
 namespace {
@@ -304,8 +250,8 @@ int SendPidfdSignal(int fd, int signal_number) {
 // be signalled) and is no zombie.
 bool IsLiveProcess(pid_t pid) {
   if (kill(pid, 0) != 0 && errno != EPERM) return false;
-  char state = GetProcessState(pid);
-  return state != 0 && state != 'Z';
+  ProcessStat stat;
+  return !GetProcessStat(pid, &stat) || stat.state != 'Z';
 }
 
 }  // namespace
@@ -316,19 +262,26 @@ void PinnedProcess::SetPidfdsEnabled(bool enabled) {
 
 PinnedProcess PinnedProcess::Pin(pid_t pid) {
   PinnedProcess process;
+  process.pid_ = pid;
+  process.status_ = Status::kGone;
   if (pid <= 0) return process;
   if (g_pidfds_enabled) {
     int fd = OpenPidfd(pid);
     if (fd >= 0) {
       process.fd_.reset(fd);
-      process.pid_ = pid;
+      process.status_ = Status::kPinned;
       return process;
     }
-    if (errno == ESRCH) return process;  // gone
-    // ENOSYS (a kernel before 5.3) and anything else: the bare pid.
+    if (errno == ESRCH) return process;
+    if (errno != ENOSYS) {
+      process.status_ = Status::kFailed;
+      process.error_ = errno;
+      return process;
+    }
   }
+  // No pidfds here: the bare pid, for as long as signal 0 finds it.
   if (kill(pid, 0) != 0 && errno == ESRCH) return process;
-  process.pid_ = pid;
+  process.status_ = Status::kPinned;
   return process;
 }
 
@@ -341,13 +294,21 @@ bool PinnedProcess::Signal(int signal_number) const {
   return kill(pid_, signal_number) == 0;
 }
 
+bool PinnedProcess::HasEnded() const {
+  if (status_ == Status::kGone) return true;
+  if (!IsValid()) return false;
+  if (!HasPidfd()) return !IsLiveProcess(pid_);
+  // The pidfd reads as ready once the process has ended, zombie or reaped.
+  struct pollfd ready = {fd_.get(), POLLIN, 0};
+  return RetryOnEintr([&] { return poll(&ready, 1, 0); }) > 0;
+}
+
 bool PinnedProcess::WaitForExit(TimeDelta timeout) const {
-  if (!IsValid()) return true;
+  if (!IsValid()) return status_ == Status::kGone;
   if (!HasPidfd()) {
     Sleep(timeout);
     return !IsLiveProcess(pid_);
   }
-  // The pidfd reads as ready once the process has ended, zombie or reaped.
   const TimeTicks deadline = TimeTicks::Now() + timeout;
   for (;;) {
     int64_t ms = (deadline - TimeTicks::Now()).InMilliseconds();
@@ -357,7 +318,7 @@ bool PinnedProcess::WaitForExit(TimeDelta timeout) const {
         poll(&ready, 1, static_cast<int>(ms > INT32_MAX ? INT32_MAX : ms));
     if (result > 0) return true;
     if (result == 0) return false;
-    if (errno != EINTR) return !IsLiveProcess(pid_);
+    if (errno != EINTR) return false;
   }
 }
 

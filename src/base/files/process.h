@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// Processes: handles to wait for a child, scans of /proc for the running
-// processes (all, or the instances of a program by executable name), what
-// /proc tells of one process, a pidfd-held process to signal, and Sleep.
+// Processes: handles to wait for a child, what /proc tells of one process,
+// the list of running processes, a pidfd-held process to signal, and Sleep.
 //
 //   base::ProcessHandle child(pid);
 //   int exit_code = 0;
 //   if (child.WaitForProcessExit(&exit_code)) ...   // 3, or -1 if signalled
 //
-//   base::NamedProcessIterator it("process_manager");
-//   while (const base::ProcessEntry* entry = it.NextProcessEntry())
-//     ...
+//   std::vector<pid_t> pids;
+//   if (!base::ListProcessIds(&pids)) ...           // no /proc to look at
 //
 //   base::PinnedProcess process = base::PinnedProcess::Pin(pid);
-//   if (IsTheOneWeMean(pid)) process.Signal(SIGTERM);  // never a later holder
+//   if (process.IsValid() && IsTheOneWeMean(pid))
+//     process.Signal(SIGTERM);                      // never a later holder
 //   process.WaitForExit(base::TimeDelta::FromMilliseconds(100));
 //
 //   base::Sleep(base::TimeDelta::FromMilliseconds(100));
@@ -23,11 +22,10 @@
 #ifndef VORN_BASE_FILES_PROCESS_H_
 #define VORN_BASE_FILES_PROCESS_H_
 
-#include <dirent.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/files/file_util.h"
@@ -65,123 +63,89 @@ class ProcessHandle {
   pid_t pid_ = 0;  // 0: no process
 };
 
-// One running process as the scan of /proc saw it.
-struct ProcessEntry {
-  pid_t pid = 0;
-  pid_t ppid = 0;  // parent process id
-  pid_t gid = 0;   // process group id
-  // The NUL-separated fields of /proc/<pid>/cmdline (empty for a kernel
-  // thread).
-  std::vector<std::string> cmd_line_args;
-  // Base name of the /proc/<pid>/exe link, without a trailing " (deleted)";
-  // empty when the link cannot be read (another user's process, say).
-  std::string exe_file;
+// The fields of /proc/<pid>/stat that vorn reads.
+struct ProcessStat {
+  char state = 0;      // 'R', 'S', 'Z' (zombie), 't' (traced), ...
+  pid_t parent = 0;    // parent process id
+  uint32_t flags = 0;  // the kernel's per-process flags
 };
 
-// The base name that a /proc/<pid>/exe link target stands for: the text
-// after the last "/", with the " (deleted)" the kernel appends for a replaced
-// or removed program cut off, so an old instance left running after an
-// update still answers to its program's name.
-std::string ExecutableBaseName(std::string_view link_target);
+// Flags the kernel sets once a process is on its way out: it has entered
+// its exit (PF_POSTCOREDUMP, set before a tracer's exit stop since Linux
+// 5.16; before that the bit was PF_EXITPIDONE, set later in the exit), is
+// past that stop (PF_EXITING), or has taken a fatal signal (PF_SIGNALED).
+// It runs no more of its own code, even while a tracer holds it.
+inline constexpr uint32_t kProcessExitingFlags = 0x4 | 0x8 | 0x400;
 
-// Puts the executable base name (as ExecutableBaseName gives it) of process
-// `pid` in `*name`; false, with `*name` empty, when its exe link cannot be
-// read (gone, a kernel thread, another user's process).
-bool GetProcessExecutableName(pid_t pid, std::string* name);
+// Reads /proc/<pid>/stat. False, with errno set, when it cannot be read or
+// parsed (the process is gone, or /proc is not there).
+bool GetProcessStat(pid_t pid, ProcessStat* stat);
 
 // Puts the target of process `pid`'s /proc/<pid>/exe link in `*target`, as
-// the kernel gives it (a " (deleted)" suffix kept); false, with `*target`
-// empty, when the link cannot be read.
+// the kernel gives it (a " (deleted)" suffix kept); false, with errno set and
+// `*target` empty, when the link cannot be read.
 bool GetProcessExecutablePath(pid_t pid, std::string* target);
 
 // The FileId of the file process `pid` runs (its exe link followed, which
-// works also when the file was removed since); false when it cannot be
-// examined (gone, a kernel thread, another user's process).
+// works also when the file was removed since); false, with errno set, when it
+// cannot be examined (gone, a kernel thread, another user's process).
 bool GetProcessExecutableFileId(pid_t pid, FileId* id);
 
+// The target of /proc/<pid>/cwd, the process's working folder, as the kernel
+// gives it; false, with errno set, when it cannot be read.
+bool GetProcessWorkingFolder(pid_t pid, std::string* target);
+
 // The NUL-separated fields of /proc/<pid>/cmdline (none for a kernel thread
-// or a zombie); false, with `*args` empty, when the file cannot be read.
+// or a zombie); false, with errno set and `*args` empty, when the file cannot
+// be read.
 bool GetProcessCommandLine(pid_t pid, std::vector<std::string>* args);
 
-// The run state letter of /proc/<pid>/stat ('R', 'S', 'Z', ...); 0 when the
-// process is gone or its record cannot be read.
-char GetProcessState(pid_t pid);
-
-// The parent process id from /proc/<pid>/stat, and with `state` its run
-// state letter from the same reading; false when it cannot be read.
-bool GetProcessParent(pid_t pid, pid_t* parent, char* state = nullptr);
-
-// The real and effective user ids from /proc/<pid>/status; false when they
-// cannot be read (the process is gone).
+// The real and effective user ids from /proc/<pid>/status; false, with errno
+// set, when they cannot be read.
 bool GetProcessUids(pid_t pid, uid_t* real, uid_t* effective);
 
-// The PID namespace of process `pid` (0 for this process) as a FileId of its
-// /proc/<pid>/ns/pid; false when it cannot be examined (gone, or another
-// user's process seen by an unprivileged caller).
-bool GetProcessPidNamespace(pid_t pid, FileId* id);
+// A namespace of process `pid` (0 for this process) as the FileId of its
+// /proc/<pid>/ns/<kind> ("pid", "mnt"); false, with errno set, when it cannot
+// be examined (gone, or another user's process seen without privileges).
+bool GetProcessNamespace(pid_t pid, const char* kind, FileId* id);
 
-// Walks /proc once, yielding every live process (zombies, and processes
-// whose cmdline or stat cannot be read, are left out). Processes that start
-// or end during the walk may or may not appear. When /proc cannot be opened,
-// one ERROR "opendir /proc" with the system's error text is logged and the
-// scan yields nothing.
-class ProcessIterator {
- public:
-  ProcessIterator();
-  virtual ~ProcessIterator();
-
-  ProcessIterator(const ProcessIterator&) = delete;
-  ProcessIterator& operator=(const ProcessIterator&) = delete;
-
-  // The next process the iterator includes, or null at the end of the walk.
-  // The entry stays valid until the next call or the iterator's destruction.
-  const ProcessEntry* NextProcessEntry();
-
- protected:
-  // Whether `entry` is yielded; every live process by default.
-  virtual bool IncludeEntry(const ProcessEntry& entry) const { return true; }
-
- private:
-  // Moves to the next process directory that can be read into `entry_`;
-  // false at the end.
-  bool AdvanceToNextProcess();
-
-  DIR* proc_dir_;       // null once the walk ended or /proc failed to open
-  ProcessEntry entry_;  // the last process read by AdvanceToNextProcess
-};
-
-// The live processes whose executable base name equals `executable_name`
-// exactly (byte-wise). Processes whose executable name cannot be read are
-// never yielded; an empty `executable_name` yields nothing.
-class NamedProcessIterator final : public ProcessIterator {
- public:
-  explicit NamedProcessIterator(std::string_view executable_name);
-
- protected:
-  bool IncludeEntry(const ProcessEntry& entry) const override;
-
- private:
-  const std::string executable_name_;
-};
+// Puts the id of every process under /proc in `*pids`, in the order the
+// folder lists them. False, with errno set, when /proc cannot be read or is
+// no proc file system (a chroot without it, say): then nothing can be said of
+// the running processes. Processes that start or end meanwhile may or may not
+// be listed.
+bool ListProcessIds(std::vector<pid_t>* pids);
 
 // A process held so that what is sent to it reaches it and never a later
-// process that got its pid: a pidfd (pidfd_open, kernels since 5.3). Where
-// the kernel has no pidfds (ENOSYS), or they are turned off with
+// process that got its pid: a pidfd (pidfd_open, kernels since 5.3). Only
+// where the kernel has no pidfds (ENOSYS), or they are turned off with
 // SetPidfdsEnabled(false), it holds the bare pid and falls back to kill(2)
 // and plain sleeps. Movable, not copyable; closes its pidfd when destroyed.
 class PinnedProcess {
  public:
+  // What Pin found.
+  enum class Status {
+    kNone,    // nothing pinned yet
+    kPinned,  // held: IsValid()
+    kGone,    // the process had ended (ESRCH)
+    kFailed,  // it could not be pinned (EMFILE, ENOMEM, ...): nothing is
+              // known of it, least of all that it has ended
+  };
+
   PinnedProcess() = default;
   PinnedProcess(PinnedProcess&&) = default;
   PinnedProcess& operator=(PinnedProcess&&) = default;
 
-  // Pins the process `pid` (> 0). Invalid when it is already gone.
+  // Pins the process `pid` (> 0); status() tells how that went, and error()
+  // the errno of a failure.
   static PinnedProcess Pin(pid_t pid);
 
   // Whether processes are pinned by pidfd (the default) or by bare pid.
   static void SetPidfdsEnabled(bool enabled);
 
-  bool IsValid() const { return pid_ > 0; }
+  bool IsValid() const { return status_ == Status::kPinned; }
+  Status status() const { return status_; }
+  int error() const { return error_; }
   pid_t pid() const { return pid_; }
   bool HasPidfd() const { return fd_.get() >= 0; }
 
@@ -189,14 +153,21 @@ class PinnedProcess {
   // could not be sent (ESRCH once the process has ended, EPERM).
   bool Signal(int signal_number) const;
 
+  // True only when the process is known to have ended: its pidfd says so,
+  // or, held by bare pid, kill(2) finds no such process or it is a zombie.
+  // Anything that cannot be told counts as not ended.
+  bool HasEnded() const;
+
   // Waits up to `timeout` for the process to end (a zombie has ended) and
   // tells whether it has. With a pidfd it returns as soon as the process
   // ends; with a bare pid it sleeps the whole `timeout`, then looks.
   bool WaitForExit(TimeDelta timeout) const;
 
  private:
-  ScopedFd fd_;  // the pidfd; -1 with a bare pid or when invalid
+  ScopedFd fd_;  // the pidfd; -1 with a bare pid or when not pinned
   pid_t pid_ = 0;
+  Status status_ = Status::kNone;
+  int error_ = 0;  // errno of kFailed
 };
 
 // Blocks the calling thread for `duration`; sleeps on for the rest after an

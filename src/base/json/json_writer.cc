@@ -20,7 +20,9 @@ constexpr double kPlainIntegralLimit = 1e12;
 
 // What a byte needs when written inside a string: 0 copy as is, 'u' write as
 // "\u%04X", '8' start of a multi-byte sequence to check, else the letter
-// after the backslash.
+// after the backslash. DEL is escaped like the C0 controls, and the C1
+// controls (U+0080 to U+009F) below: a text written for a log or a terminal
+// carries no control character raw.
 struct EscapeTable {
   char action[256];
   constexpr EscapeTable() : action() {
@@ -33,6 +35,7 @@ struct EscapeTable {
     action[static_cast<unsigned char>('"')] = '"';
     action[static_cast<unsigned char>('\\')] = '\\';
     action[static_cast<unsigned char>('<')] = 'u';
+    action[0x7F] = 'u';
     for (int c = 0x80; c < 0x100; ++c) action[c] = '8';
   }
 };
@@ -260,7 +263,7 @@ class Writer {
       if (action == '8') {
         int32_t code_point;
         const size_t length = json_internal::DecodeUtf8(p, end, &code_point);
-        if (code_point >= 0 && code_point != 0x2028 && code_point != 0x2029) {
+        if (code_point > 0x9F && code_point != 0x2028 && code_point != 0x2029) {
           p += length;  // a valid character joins the run copied as is
           continue;
         }

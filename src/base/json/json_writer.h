@@ -36,6 +36,10 @@ enum JsonWriterOptions {
   OPTIONS_PRETTY_PRINT = 1 << 2,
 };
 
+// Strings are written as UTF-8 with the control characters (below U+0020,
+// DEL and U+0080 to U+009F), '"', '\\', '<', U+2028 and U+2029 escaped, and
+// each invalid byte sequence replaced by U+FFFD.
+//
 // Replaces *out with the text of `value` written with `options`
 // (JsonWriterOptions bits). Returns false when the tree holds a binary value
 // and OPTIONS_OMIT_BINARY_VALUES is not set; the rest of the tree is still

@@ -3,6 +3,7 @@
 #include "base/files/process.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,30 +39,6 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
-// The state letter of process `pid`, or 0 when it cannot be read.
-char ProcessState(pid_t pid) {
-  std::string stat =
-      vorn::test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size()
-             ? 0
-             : stat[close + 2];
-}
-
-// The pids the scan yields for `name`.
-std::vector<pid_t> Scan(const std::string& name) {
-  std::vector<pid_t> pids;
-  NamedProcessIterator it(name);
-  while (const ProcessEntry* entry = it.NextProcessEntry()) {
-    EXPECT_EQ(name, entry->exe_file);
-    pids.push_back(entry->pid);
-  }
-  return pids;
-}
-
-// Copies of system programs under names no other process has, so a scan
-// finds exactly the children a test starts. Under the armhf suite the test
-// itself runs in qemu-arm, while these copies are native programs.
 class ProcessTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.valid()); }
@@ -75,10 +52,9 @@ class ProcessTest : public testing::Test {
 
   // Waits until the exec of `pid` has replaced the forked test image.
   void AwaitExec(pid_t pid, const std::string& path) {
-    std::string name;
-    std::string want = FilePath(path).BaseName().value();
+    std::string target;
     for (int i = 0; i < 500; ++i) {
-      if (GetProcessExecutableName(pid, &name) && name == want) return;
+      if (GetProcessExecutablePath(pid, &target) && target == path) return;
       usleep(10000);
     }
     ADD_FAILURE() << "child " << pid << " never ran " << path;
@@ -144,108 +120,36 @@ TEST_F(ProcessTest, HandlesAreValidOnlyWithAPid) {
   EXPECT_EQ(12, ProcessHandle(12).pid());
 }
 
-TEST_F(ProcessTest, ScanFindsChildrenByExecutableName) {
-  std::string program = CopyProgram("/bin/sleep", "scan_finds");
-  pid_t first = Spawn({program, "30"});
-  pid_t second = Spawn({program, "30"});
-  ASSERT_GT(first, 0);
-  ASSERT_GT(second, 0);
-  AwaitExec(first, program);
-  AwaitExec(second, program);
-
-  NamedProcessIterator it(FilePath(program).BaseName().value());
-  std::vector<ProcessEntry> found;
-  while (const ProcessEntry* entry = it.NextProcessEntry()) {
-    found.push_back(*entry);
-  }
-  ASSERT_EQ(2u, found.size());
-  for (const ProcessEntry& entry : found) {
-    EXPECT_TRUE(entry.pid == first || entry.pid == second) << entry.pid;
-    EXPECT_EQ(getpid(), entry.ppid);
-    EXPECT_EQ(getpgrp(), entry.gid);
-    EXPECT_EQ((std::vector<std::string>{program, "30"}), entry.cmd_line_args);
-  }
-  // Names are compared whole: neither a prefix nor another case matches.
-  std::string name = FilePath(program).BaseName().value();
-  EXPECT_TRUE(Scan(name.substr(0, name.size() - 1)).empty());
-  EXPECT_TRUE(Scan("SCAN" + name.substr(4)).empty());
-
-  for (pid_t pid : {first, second}) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  EXPECT_TRUE(Scan(name).empty());
-}
-
-TEST_F(ProcessTest, ScanSkipsZombies) {
-  std::string program = CopyProgram("/bin/sleep", "scan_zombie");
-  std::string name = FilePath(program).BaseName().value();
-  pid_t pid = Spawn({program, "30"});
-  ASSERT_GT(pid, 0);
-  AwaitExec(pid, program);
-  EXPECT_EQ(std::vector<pid_t>{pid}, Scan(name));
-  // Ended but not reaped: it stays a zombie until waitpid below.
-  ASSERT_EQ(0, kill(pid, SIGKILL));
-  for (int i = 0; i < 500 && ProcessState(pid) != 'Z'; ++i) usleep(10000);
-  ASSERT_EQ('Z', ProcessState(pid));
-  EXPECT_TRUE(Scan(name).empty());
-  waitpid(pid, nullptr, 0);
-}
-
-TEST_F(ProcessTest, ScanReadsStatRecordsWhoseNameLooksLikeFields) {
-  // The kernel's command name (the first 15 bytes of the file name) goes
-  // between parentheses in the stat record; one that holds ") Z " must not
-  // be taken for a zombie's state.
+// A pin tells a live process from an ended one (a zombie), by pidfd or bare
+// pid, and a failure to pin from an end. The ") Z " that the program's name
+// puts in its stat record is no zombie's state.
+TEST_F(ProcessTest, PinTellsLiveEndedGoneAndUnpinnable) {
   std::string program = CopyProgram("/bin/sleep", "x) Z 1 1 (y");
-  std::string name = FilePath(program).BaseName().value();
-  pid_t pid = Spawn({program, "30"});
-  ASSERT_GT(pid, 0);
-  AwaitExec(pid, program);
-  EXPECT_EQ(std::vector<pid_t>{pid}, Scan(name));
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-TEST_F(ProcessTest, ScanSeesProgramsDeletedWhileRunning) {
-  // After a package update replaced a running program, its exe link reads
-  // "<path> (deleted)"; the old instance still answers to its name.
-  std::string program = CopyProgram("/bin/sleep", "scan_deleted");
-  std::string name = FilePath(program).BaseName().value();
-  pid_t pid = Spawn({program, "30"});
-  ASSERT_GT(pid, 0);
-  AwaitExec(pid, program);
-  ASSERT_EQ(0, unlink(program.c_str()));
-  char target[4096];
-  std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  ssize_t n = readlink(link.c_str(), target, sizeof(target));
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(program + " (deleted)", std::string(target, n));
-
-  EXPECT_EQ(std::vector<pid_t>{pid}, Scan(name));
-  std::string exe_name;
-  EXPECT_TRUE(GetProcessExecutableName(pid, &exe_name));
-  EXPECT_EQ(name, exe_name);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-TEST_F(ProcessTest, EmptyNamesNeverMatch) {
-  // Kernel threads have no readable exe link, so their name is empty; an
-  // empty wanted name must not find them (or any process at all).
-  EXPECT_TRUE(Scan("").empty());
-  std::string name = "stale";
-  EXPECT_FALSE(GetProcessExecutableName(999999999, &name));
-  EXPECT_EQ("", name);
-}
-
-TEST(ExecutableBaseNameTest, StripsDirectoriesAndTheDeletedMark) {
-  EXPECT_EQ("pm", ExecutableBaseName("/opt/vorn/pm"));
-  EXPECT_EQ("pm", ExecutableBaseName("/opt/vorn/pm (deleted)"));
-  EXPECT_EQ("pm", ExecutableBaseName("pm"));
-  EXPECT_EQ("", ExecutableBaseName("/opt/vorn/"));
-  // Only a suffix after a name is the mark.
-  EXPECT_EQ(" (deleted)", ExecutableBaseName("/ (deleted)"));
-  EXPECT_EQ("pm (deleted) x", ExecutableBaseName("/a/pm (deleted) x"));
+  for (bool pidfds : {true, false}) {
+    SCOPED_TRACE(pidfds ? "pidfd" : "bare pid");
+    PinnedProcess::SetPidfdsEnabled(pidfds);
+    pid_t pid = Spawn({program, "30"});
+    ASSERT_GT(pid, 0);
+    AwaitExec(pid, program);
+    PinnedProcess pin = PinnedProcess::Pin(pid);
+    EXPECT_TRUE(pin.IsValid() && pidfds == pin.HasPidfd());
+    EXPECT_FALSE(pin.HasEnded());
+    ASSERT_EQ(0, kill(pid, SIGKILL));
+    EXPECT_TRUE(pin.WaitForExit(TimeDelta::FromSeconds(5)));
+    EXPECT_TRUE(pin.HasEnded());  // a zombie, not reaped yet
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(PinnedProcess::Status::kGone, PinnedProcess::Pin(pid).status());
+  }
+  PinnedProcess::SetPidfdsEnabled(true);
+  // No descriptor left: the process is not known to have ended.
+  struct rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  struct rlimit none = {0, saved.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+  PinnedProcess unpinned = PinnedProcess::Pin(getppid());
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(PinnedProcess::Status::kFailed, unpinned.status());
+  EXPECT_FALSE(unpinned.HasEnded());
 }
 
 void IgnoreSignal(int) {}

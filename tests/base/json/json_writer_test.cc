@@ -132,7 +132,10 @@ TEST(JsonWriterTest, NonFiniteDoublesBecomeNull) {
 }
 
 TEST(JsonWriterTest, EscapesStrings) {
-  EXPECT_EQ(WriteString("plain / text \x7F"), "\"plain / text \x7F\"");
+  EXPECT_EQ(WriteString("plain / text \x7F"), "\"plain / text \\u007F\"");
+  // C1 controls are escaped, the characters after them are not.
+  EXPECT_EQ(WriteString("\xC2\x80\xC2\x9F\xC2\xA0"),
+            "\"\\u0080\\u009F\xC2\xA0\"");
   EXPECT_EQ(WriteString("a<b"), "\"a\\u003Cb\"");
   EXPECT_EQ(WriteString("\x01"), "\"\\u0001\"");
   EXPECT_EQ(WriteString("\x1F\x0B"), "\"\\u001F\\u000B\"");
