@@ -12,6 +12,7 @@
 //   @STATUS_COMMANDS@   the status sub-commands
 //   @OPTIONS@           the switches of the usage text
 //   @UNLISTED_OPTIONS@  the switches read but not listed there
+//   @UNLISTED_COMMANDS@ the commands run but not listed there ("metrics")
 //   @VERSION@           the version given as the last argument
 //   @DATE@              the build date, YYYY-MM-DD in UTC: SOURCE_DATE_EPOCH
 //                       when set (reproducible builds), else today
@@ -185,6 +186,12 @@ std::string Expand(const std::string& placeholder, bool man) {
                : ShellWords(vorn::kUnlistedOptionUsage,
                             vorn::kUnlistedOptionUsageCount, true);
   }
+  if (placeholder == "@UNLISTED_COMMANDS@") {
+    return man ? ManRows(vorn::kUnlistedCommandUsage,
+                         vorn::kUnlistedCommandUsageCount, "", "")
+               : ShellWords(vorn::kUnlistedCommandUsage,
+                            vorn::kUnlistedCommandUsageCount, false);
+  }
   return "";
 }
 
@@ -216,7 +223,7 @@ int main(int argc, char** argv) {
     // A table placeholder stands alone on its line (man) or anywhere in it
     // (bash).
     for (const char* name : {"@COMMANDS@", "@STATUS_COMMANDS@", "@OPTIONS@",
-                             "@UNLISTED_OPTIONS@"}) {
+                             "@UNLISTED_OPTIONS@", "@UNLISTED_COMMANDS@"}) {
       size_t at = line.find(name);
       if (at == std::string::npos) continue;
       std::string value = Expand(name, man);
