@@ -278,8 +278,9 @@ bool VornStatusService::GetReceiverStatus() {
   bool ok = FetchReceiverStatus(&response);
   if (ok) {
     LOG(INFO) << "Current receiver status: " << PrettyJson(response);
-    if (answer_output_)
+    if (answer_output_) {
       answer_output_->Write("status", "", std::move(response));
+    }
   } else {
     LOG(ERROR) << "Failed to get receiver status";
   }
