@@ -12,6 +12,9 @@
 #                                      share/bash-completion/completions
 #   ${VORN_SYSTEMD_UNIT_DIR}/vorn.service
 #                                      the systemd unit
+#   ${VORN_SYSTEMD_UNIT_DIR}/vorn-metrics.service, vorn-metrics.timer
+#                                      the metrics for node_exporter, every
+#                                      15 s once the timer is enabled
 #   <sysconfdir>/init.d/vorn           the init script for devices without
 #                                      systemd
 #   <sysconfdir>/default/vorn          the service's flags, read by both
@@ -81,7 +84,8 @@ install(FILES "${VORN_FORMAT_MAN_PAGE}.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man5" COMPONENT runtime)
 install(FILES "${VORN_BASH_COMPLETION}" RENAME vorn_cli
         DESTINATION "${VORN_BASH_COMPLETION_DIR}" COMPONENT runtime)
-install(FILES "${vorn_kit_in}/vorn.service"
+install(FILES "${vorn_kit_in}/vorn.service" "${vorn_kit_in}/vorn-metrics.service"
+              "${vorn_kit_in}/vorn-metrics.timer"
         DESTINATION "${VORN_SYSTEMD_UNIT_DIR}" COMPONENT runtime)
 install(PROGRAMS "${vorn_kit_in}/vorn.init" RENAME vorn
         DESTINATION "${CMAKE_INSTALL_SYSCONFDIR}/init.d" COMPONENT runtime)

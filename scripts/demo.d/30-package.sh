@@ -5,6 +5,8 @@
 # process.json beside it, and the process manager stand-in in the place of
 # the package's process manager (vorn_shell and first_boot_setup are copies
 # of it too: process.json names them, and start checks that they exist).
+# The stand-in is told to delete its pid file when it ends, as a real
+# process manager does, so a normal stop has nothing stale to report.
 # TMPDIR points into the demo folder, so the pid file lies there.
 set -uo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -13,7 +15,13 @@ manager="$VORN_BUILD/tools/process_manager/process_manager"
 rm -rf "$package"
 mkdir -p "$package/tmp"
 cp "$VORN_BUILD/src/vorn_package/vorn_cli" "$package/vorn_cli"
-cp "$top/packaging/process.json" "$package/process.json"
+# The example's process manager entry, with the stand-in's --remove-pid-file.
+sed 's|"--services=${DIR_EXE}/process.json"|&, "--remove-pid-file"|' \
+  "$top/packaging/process.json" >"$package/process.json"
+if ! grep -q -- --remove-pid-file "$package/process.json"; then
+  echo "30-package: the example process.json has no --services switch to extend" >&2
+  exit 1
+fi
 for program in process_manager vorn_shell first_boot_setup; do
   cp "$manager" "$package/$program"
 done

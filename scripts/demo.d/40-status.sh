@@ -4,8 +4,11 @@
 # The status queries against a running package. The demo package's process
 # manager stand-in starts the receiver stand-in vorn_shell_sim as its
 # service; vorn_cli status, status get_app_config and status discovery then
-# ask it over the status socket. Everything lives in a temporary directory
-# that serves as TMPDIR, so nothing of the machine's own /tmp is touched.
+# ask it over the status socket, then once more with the answers as JSON
+# lines on standard output, and vorn_cli metrics writes what a Prometheus
+# node_exporter would serve, checked by promtool where it is installed.
+# Everything lives in a temporary directory that serves as TMPDIR, so
+# nothing of the machine's own /tmp is touched.
 set -uo pipefail
 build="$VORN_BUILD"
 package="$build/demo/status-package"
@@ -64,4 +67,22 @@ show status get_app_config A1 radio unknown_app
 show status get_app_config
 show status discovery
 show --quiet status
+echo
+echo "--- for programs: the answers as JSON lines, the metrics for Prometheus ---"
+show --quiet --status-output=json status get_app_config A1 radio
+show --quiet --status-output=json status discovery
+metrics_file="$TMPDIR/textfile/vorn.prom"
+mkdir -p "$(dirname "$metrics_file")"
+show --quiet metrics --metrics-file="$metrics_file"
+echo
+echo "\$ cat \$TMPDIR/textfile/vorn.prom"
+cat "$metrics_file"
+if command -v promtool >/dev/null; then
+  echo
+  echo "\$ promtool check metrics < \$TMPDIR/textfile/vorn.prom"
+  promtool check metrics <"$metrics_file" && echo "(accepted)"
+fi
 show stop vorn
+echo
+echo "\$ vorn_cli --quiet metrics | grep -v '^#'      (the package stopped)"
+./vorn_cli --quiet metrics | grep -v '^#'

@@ -79,8 +79,34 @@ const UsageEntry kUnlistedOptionUsage[] = {
     {"vmodule", "<pattern=level,...>",
      "Per-source verbose logging levels, as comma-separated pattern=level "
      "pairs."},
+    {"status-output", "json",
+     "Also write each answer that a status query logs to standard output, as "
+     "one line of compact JSON: the receiver's dictionary as it arrived, "
+     "with \"_query\" added (\"status\", \"get_app_config\" or "
+     "\"discovery\") and, for get_app_config, \"_appId\". A failed query "
+     "writes nothing there. (default=log only)"},
+    {"metrics-file", "<path>",
+     "File that the metrics command writes: a new file in the same folder, "
+     "renamed over it, so that a reader never sees half of one. "
+     "(default=standard output)"},
 };
 const size_t kUnlistedOptionUsageCount =
     sizeof(kUnlistedOptionUsage) / sizeof(UsageEntry);
+
+const UsageEntry kUnlistedCommandUsage[] = {
+    {"check vorn", nullptr,
+     "Tells an init script what the pid file says, as an LSB status code for "
+     "its exit status: 0 the process manager runs, 1 the recorded one has "
+     "ended, 3 nothing is recorded, 4 it cannot be told (see SECURITY). It "
+     "only reads."},
+    {"metrics", nullptr,
+     "Writes the package's state (as check vorn reads it) and, when the "
+     "package runs, the receiver's default status and discovery name in the "
+     "Prometheus text format, for node_exporter's textfile collector. The "
+     "whole pass takes at most the status timeout, or 5 s without one. Exits "
+     "0 when the metrics were written, whatever the receiver said."},
+};
+const size_t kUnlistedCommandUsageCount =
+    sizeof(kUnlistedCommandUsage) / sizeof(UsageEntry);
 
 }  // namespace vorn

@@ -35,6 +35,10 @@ extern const size_t kStatusCommandUsageCount;
 // them as external flags.
 extern const UsageEntry kUnlistedOptionUsage[];
 extern const size_t kUnlistedOptionUsageCount;
+// Commands vorn_cli runs although its usage text does not list them: they
+// serve programs (init scripts, monitoring), not the operator at a prompt.
+extern const UsageEntry kUnlistedCommandUsage[];
+extern const size_t kUnlistedCommandUsageCount;
 
 }  // namespace vorn
 

@@ -11,7 +11,9 @@
 //   any other: the process manager's own exit code, passed through by start
 //
 // Only the usage text, the version line and the status-command list go to
-// standard output; everything else is a log line on standard error.
+// standard output, and what a program asked for there: the status answers
+// as JSON lines (--status-output=json) and the metrics (metrics without
+// --metrics-file). Everything else is a log line on standard error.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@
 #include "base/files/command_line.h"
 #include "base/files/process.h"
 #include "base/logging/logging.h"
+#include "vorn_package/metrics_command.h"
 #include "vorn_package/package_utils.h"
 #include "vorn_package/process_manager_control.h"
 #include "vorn_package/usage.h"
@@ -64,6 +67,9 @@ int Dispatch(const vorn::PackageContext& context,
   // For init scripts: whether the recorded process manager runs, as an LSB
   // status code. Not in the usage text, which lists the operator's commands.
   if (command_text == "check vorn") return vorn::CheckProcessManager(context);
+  // For monitoring: the package's state and the receiver's status in the
+  // Prometheus text format. Unlisted as well (kUnlistedCommandUsage).
+  if (command_text == "metrics") return vorn::RunMetricsCommand(context);
 
   LOG(ERROR) << "Unknown command: " << command_text;
   vorn::PrintUsage(context, program_name);

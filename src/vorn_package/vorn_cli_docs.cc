@@ -15,6 +15,7 @@
 //   @IDENTITY_RULES@    (man only) the rows of the table of checks by which
 //                       vorn_cli tells the package's processes, one per row
 //                       of kIdentityRules (process_identity.h)
+//   @UNLISTED_COMMANDS@ the commands run but not listed there ("metrics")
 //   @VERSION@           the version given as the last argument
 //   @DATE@              the build date, YYYY-MM-DD in UTC: SOURCE_DATE_EPOCH
 //                       when set (reproducible builds), else today
@@ -205,6 +206,12 @@ std::string Expand(const std::string& placeholder, bool man) {
                             vorn::kUnlistedOptionUsageCount, true);
   }
   if (placeholder == "@IDENTITY_RULES@" && man) return ManIdentityRows();
+  if (placeholder == "@UNLISTED_COMMANDS@") {
+    return man ? ManRows(vorn::kUnlistedCommandUsage,
+                         vorn::kUnlistedCommandUsageCount, "", "")
+               : ShellWords(vorn::kUnlistedCommandUsage,
+                            vorn::kUnlistedCommandUsageCount, false);
+  }
   return "";
 }
 
@@ -235,8 +242,9 @@ int main(int argc, char** argv) {
   for (int number = 1; std::getline(in, line); ++number) {
     // A table placeholder stands alone on its line (man) or anywhere in it
     // (bash).
-    for (const char* name : {"@COMMANDS@", "@STATUS_COMMANDS@", "@OPTIONS@",
-                             "@UNLISTED_OPTIONS@", "@IDENTITY_RULES@"}) {
+    for (const char* name :
+         {"@COMMANDS@", "@STATUS_COMMANDS@", "@OPTIONS@", "@UNLISTED_OPTIONS@",
+          "@UNLISTED_COMMANDS@", "@IDENTITY_RULES@"}) {
       size_t at = line.find(name);
       if (at == std::string::npos) continue;
       std::string value = Expand(name, man);

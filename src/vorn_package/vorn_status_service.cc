@@ -291,12 +291,24 @@ void VornStatusService::OnMessage(receiver::V2UnixDomainClient* client,
   Finish(true);
 }
 
+bool VornStatusService::FetchReceiverStatus(base::JsonValue* response) {
+  return SendRequest(kReceiverDestinationId, kReceiverNamespace,
+                     RequestOfType("GET_STATUS"), response);
+}
+
+bool VornStatusService::FetchDiscoveryDeviceInfo(base::JsonValue* response) {
+  return SendRequest(kReceiverDestinationId, kReceiverDiscoveryNamespace,
+                     RequestOfType("GET_DEVICE_INFO"), response);
+}
+
 bool VornStatusService::GetReceiverStatus() {
   base::JsonValue response;
-  bool ok = SendRequest(kReceiverDestinationId, kReceiverNamespace,
-                        RequestOfType("GET_STATUS"), &response);
+  bool ok = FetchReceiverStatus(&response);
   if (ok) {
     LOG(INFO) << "Current receiver status: " << PrettyJson(response);
+    if (answer_output_) {
+      answer_output_->Write("status", "", std::move(response));
+    }
   } else {
     LOG(ERROR) << "Failed to get receiver status";
   }
@@ -320,15 +332,21 @@ bool VornStatusService::GetAppConfig(const std::string& app_id) {
   } else {
     LOG(INFO) << "Could not find config for app: " << app_id;
   }
+  // The answer goes out either way: one line per app id asked for.
+  if (answer_output_) {
+    answer_output_->Write("get_app_config", app_id, std::move(response));
+  }
   return true;
 }
 
 bool VornStatusService::GetDiscoveryDeviceInfo() {
   base::JsonValue response;
-  bool ok = SendRequest(kReceiverDestinationId, kReceiverDiscoveryNamespace,
-                        RequestOfType("GET_DEVICE_INFO"), &response);
+  bool ok = FetchDiscoveryDeviceInfo(&response);
   if (ok) {
     LOG(INFO) << "Current discovery DEVICE_INFO: " << PrettyJson(response);
+    if (answer_output_) {
+      answer_output_->Write("discovery", "", std::move(response));
+    }
   } else {
     LOG(ERROR) << "Failed to get discovery device info";
   }
@@ -376,13 +394,8 @@ int RunStatusSubCommand(VornStatusService* service,
 
 }  // namespace
 
-int RunStatusQuery(const PackageContext& context,
-                   const base::StringVector& args) {
-  CHECK(!args.empty() && args[0] == "status");
-  // One deadline for both phases; each makes at least one attempt.
-  const base::TimeTicks deadline =
-      base::TimeTicks::Now() + ParseStatusTimeout(context.command_line);
-
+bool ConnectToReceiver(const PackageContext& context, base::TimeTicks deadline,
+                       VornStatusService* service) {
   base::FilePath socket_path;
   std::string refusal;  // why the last read refused the file, if it did
   uid_t path_file_owner = 0;
@@ -398,32 +411,43 @@ int RunStatusQuery(const PackageContext& context,
                  << GetSocketPathFilePath(context).value() << ": " << refusal;
     }
     LOG(ERROR) << "Vorn CLI cannot find running receiver socket to connect";
-    return 1;
+    return false;
   }
-
-  std::unique_ptr<base::SingleThreadTaskExecutor> executor =
-      base::SingleThreadTaskExecutor::Create(base::MessagePumpType::IO);
-  if (executor == nullptr) return 1;  // logged by Create
-  auto service = std::make_unique<VornStatusService>();
   // Anyone may listen at a path: only root, this user and whoever wrote the
   // socket-path file are believed.
   service->TrustPeers({0, geteuid(), path_file_owner});
   for (;;) {
-    if (service->Connect(socket_path.value())) break;
-    if (service->peer_refused()) return 1;
+    if (service->Connect(socket_path.value())) return true;
+    if (service->peer_refused()) return false;
     base::Sleep(kStatusPollInterval);
     if (base::TimeTicks::Now() >= deadline) break;
   }
+  // The path is what another program wrote into the socket-path file.
+  LOG(ERROR) << "Vorn CLI could not connect to receiver using socket: "
+             << logging::EscapeForLog(socket_path.value());
+  return false;
+}
 
-  int status;
-  if (!service->IsConnected()) {
-    // The path is what another program wrote into the socket-path file.
-    LOG(ERROR) << "Vorn CLI could not connect to receiver using socket: "
-               << logging::EscapeForLog(socket_path.value());
-    status = 1;
-  } else {
-    status = RunStatusSubCommand(service.get(), args);
-  }
+int RunStatusQuery(const PackageContext& context,
+                   const base::StringVector& args) {
+  CHECK(!args.empty() && args[0] == "status");
+  bool json = false;
+  if (!ParseStatusOutput(context.command_line, &json)) return 1;
+  // One deadline for both phases; each makes at least one attempt.
+  const base::TimeTicks deadline =
+      base::TimeTicks::Now() + ParseStatusTimeout(context.command_line);
+
+  std::unique_ptr<base::SingleThreadTaskExecutor> executor =
+      base::SingleThreadTaskExecutor::Create(base::MessagePumpType::IO);
+  if (executor == nullptr) return 1;  // logged by Create
+  StatusJsonOutput output(STDOUT_FILENO);
+  auto service = std::make_unique<VornStatusService>();
+  if (json) service->set_answer_output(&output);
+  int status = ConnectToReceiver(context, deadline, service.get())
+                   ? RunStatusSubCommand(service.get(), args)
+                   : 1;
+  // A program reading the lines must not take a cut-off list for the whole.
+  if (output.failed()) status = 1;
   // The service's sockets and tasks go before the loop they live on.
   service.reset();
   executor.reset();

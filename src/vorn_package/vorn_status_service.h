@@ -46,6 +46,7 @@
 #include "base/task/weak_ptr.h"
 #include "receiver/v2_unix_domain_client.h"
 #include "vorn_package/package_utils.h"
+#include "vorn_package/status_output.h"
 
 namespace vorn {
 
@@ -123,6 +124,21 @@ class VornStatusService final : public receiver::V2UnixDomainClient::Delegate {
   bool RunBlockingTask(const std::string& type, int32_t request_id,
                        base::OnceClosure task, base::JsonValue* response);
 
+  // How long each later blocking call waits, for a caller with a deadline
+  // of its own (vorn_cli metrics).
+  void set_request_timeout(base::TimeDelta timeout) {
+    request_timeout_ = timeout;
+  }
+
+  // Sends every answer the status queries log at INFO to `output` as well
+  // (null: none). `output` must outlive the service or be reset first.
+  void set_answer_output(StatusJsonOutput* output) { answer_output_ = output; }
+
+  // The requests of the status queries, without logging: true when the
+  // answer arrived; *response then holds it.
+  bool FetchReceiverStatus(base::JsonValue* response);
+  bool FetchDiscoveryDeviceInfo(base::JsonValue* response);
+
   // The status queries. Each logs its answer at INFO (pretty-printed JSON)
   // or its failure at ERROR, and returns whether the request succeeded.
   bool GetReceiverStatus();
@@ -163,9 +179,10 @@ class VornStatusService final : public receiver::V2UnixDomainClient::Delegate {
   // ERROR that names it.
   bool IsTrustedPeer(const receiver::V2UnixDomainClient& client);
 
-  const base::TimeDelta request_timeout_;
+  base::TimeDelta request_timeout_;
   std::optional<std::vector<uid_t>> trusted_peers_;  // none: anyone
   bool peer_refused_ = false;
+  StatusJsonOutput* answer_output_ = nullptr;  // not owned; may be null
   std::unique_ptr<receiver::V2UnixDomainClient> client_;  // may be null
   std::unique_ptr<PendingRequest> pending_;  // non-null only inside a call
   int32_t next_request_id_ = 0;
@@ -176,11 +193,21 @@ class VornStatusService final : public receiver::V2UnixDomainClient::Delegate {
   base::WeakPtrFactory<VornStatusService> weak_factory_{this};  // last
 };
 
+// Finds the receiver's socket path (ReadSocketPath) and connects `service`
+// to it, each phase polling every 50 ms until `deadline` but trying at least
+// once. Logs why it failed and returns false then. The thread's event loop
+// must exist.
+bool ConnectToReceiver(const PackageContext& context, base::TimeTicks deadline,
+                       VornStatusService* service);
+
 // The "status" command after dispatch: `args` are the positional arguments
 // ("status" first, the second not "help"). Polls for the receiver's socket
 // path (ReadSocketPath) and connection until the deadline of the context's
 // "status-timeout" switch, runs the
-// sub-command and returns the exit status (0 success, 1 failure). Creates
+// sub-command and returns the exit status (0 success, 1 failure). With
+// --status-output=json each answer logged at INFO also goes to standard
+// output as a JSON line (status_output.h); an unknown format fails at once,
+// and so does a query whose line could not be written. Creates
 // the thread's event loop and destroys it before returning; the thread
 // must not have one yet.
 int RunStatusQuery(const PackageContext& context,

@@ -52,6 +52,9 @@ TEST(ManPageTest, TagsEveryCommandAndSwitchOfTheTables) {
   for (size_t i = 0; i < kUnlistedOptionUsageCount; ++i) {
     expect_tag(kUnlistedOptionUsage[i], "--", "=");
   }
+  for (size_t i = 0; i < kUnlistedCommandUsageCount; ++i) {
+    expect_tag(kUnlistedCommandUsage[i], "", "");
+  }
 }
 
 class CompletionTest : public PackageTest {
@@ -84,7 +87,7 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
       {"name": "restart-limit", "value_expression": "<count>"},
       {"name": "no-audio"}])");
   using Words = std::set<std::string>;
-  EXPECT_EQ(Words({"start", "stop", "kill", "check", "status"}),
+  EXPECT_EQ(Words({"start", "stop", "kill", "status", "check", "metrics"}),
             Complete({""}));
   EXPECT_EQ(Words({"start", "status", "stop"}), Complete({"st"}));
   EXPECT_EQ(Words({"vorn"}), Complete({"start", ""}));
@@ -108,10 +111,14 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
     EXPECT_EQ(Words({"--no-audio"}), Complete({"--no"}));
   }
 
-  // The value of a *-path switch completes as a file name, others not.
+  // The value of a *-path or *-file switch completes as a file name, that of
+  // --status-output as its format, others not.
   ASSERT_TRUE(WriteFile(Path("pidfile"), ""));
   EXPECT_EQ(Words({Path("pidfile")}),
             Complete({"--process-manager-pid-path", "=", Path("pidf")}));
+  EXPECT_EQ(Words({Path("pidfile")}),
+            Complete({"--metrics-file", "=", Path("pidf")}));
+  EXPECT_EQ(Words({"json"}), Complete({"--status-output", "=", ""}));
   EXPECT_EQ(Words(), Complete({"--status-timeout", "=", ""}));
 
   // A broken process.json gives no service flags.
@@ -342,7 +349,7 @@ TEST(StandInsTest, HelpPrintsTheUsageAndExits) {
   }
 }
 
-TEST(SystemdUnitTest, SystemdAnalyzeVerifyAcceptsTheUnit) {
+TEST(SystemdUnitTest, SystemdAnalyzeVerifyAcceptsTheUnits) {
   if (access("/usr/bin/systemd-analyze", X_OK) != 0) {
     GTEST_SKIP() << "systemd-analyze is not installed; unit not verified";
   }
@@ -354,8 +361,9 @@ TEST(SystemdUnitTest, SystemdAnalyzeVerifyAcceptsTheUnit) {
   const char* script =
       "units=$0/usr/lib/systemd/system; mkdir -p \"$0/usr/bin\" \"$units\"; "
       "cp /usr/lib/systemd/system/*.target \"$units\"; "
-      "cp \"$1\" \"$units\"; cp \"$2\" \"$0/usr/bin/vorn_cli\"; "
-      "systemd-analyze verify --root=\"$0\" --man=no \"$units/vorn.service\"";
+      "cd \"$(dirname \"$1\")\"; cp vorn.service vorn-metrics.* \"$units\"; "
+      "cp \"$2\" \"$0/usr/bin/vorn_cli\"; cd \"$units\"; systemd-analyze "
+      "verify --root=\"$0\" --man=no vorn.service vorn-metrics.*";
   options.argv = {
       "sh", "-ec", script, root.path(), VORN_SERVICE_UNIT, getenv("VORN_CLI")};
   ChildResult result = RunChild(options);

@@ -75,7 +75,8 @@ class StatusEndToEndTest : public testing::Test {
   void StartReceiver(const std::vector<std::string>& options,
                      bool wait_for_path_file = true) {
     test::ChildOptions child;
-    child.argv = {sim_, "--record=" + dir_.Path("frames.jsonl")};
+    child.argv = {sim_, "--record=" + dir_.Path("frames.jsonl"),
+                  "--record-sent=" + dir_.Path("sent.jsonl")};
     child.argv.insert(child.argv.end(), options.begin(), options.end());
     child.env = {{"TMPDIR", dir_.path()}};
     ASSERT_TRUE(receiver_.Start(child));
@@ -478,6 +479,77 @@ TEST_F(StatusEndToEndTest, ClientThatNeverReadsBlocksNeitherOthersNorStop) {
   }
 }
 
+// ---- --status-output=json --------------------------------------------------
+
+// The lines of `text`, each parsed as JSON (null where one does not parse).
+std::vector<std::unique_ptr<base::JsonValue>> JsonLines(
+    const std::string& text) {
+  std::vector<std::unique_ptr<base::JsonValue>> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(base::ParseJson(text.substr(start, end - start)));
+  }
+  EXPECT_EQ(start, text.size()) << "output ends inside a line";
+  return lines;
+}
+
+TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQuery) {
+  StartReceiver({});
+  const struct {
+    std::vector<std::string> args;
+    const char* query;
+    std::vector<std::string> app_ids;  // "" where none is added
+  } kCases[] = {
+      {{"--status-output=json", "status"}, "status", {""}},
+      {{"status", "get_app_config", "A1", "nope", "--status-output=json"},
+       "get_app_config",
+       {"A1", "nope"}},
+      {{"--quiet", "--status-output=json", "status", "discovery"},
+       "discovery",
+       {""}},
+  };
+  size_t sent_before = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.query);
+    test::ChildResult result = RunCli(c.args);
+    EXPECT_EQ(0, result.exit_code) << result.err;
+    auto lines = JsonLines(result.out);
+    auto sent = JsonLines(test::ReadFile(dir_.Path("sent.jsonl")));
+    ASSERT_EQ(c.app_ids.size(), lines.size()) << result.out;
+    ASSERT_EQ(sent_before + lines.size(), sent.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string payload;
+      sent[sent_before + i]->GetString("payload", &payload);
+      std::unique_ptr<base::JsonValue> expected = base::ParseJson(payload);
+      ASSERT_TRUE(expected && lines[i]) << payload << result.out;
+      expected->SetKey("_query", base::JsonValue(c.query));
+      if (!c.app_ids[i].empty()) {
+        expected->SetKey("_appId", base::JsonValue(c.app_ids[i]));
+      }
+      EXPECT_EQ(*expected, *lines[i]) << payload << "\n" << result.out;
+    }
+    sent_before = sent.size();
+  }
+}
+
+TEST_F(StatusEndToEndTest, JsonOutputFailsOnAnUnknownFormatOrAFullOutput) {
+  StartReceiver({});
+  test::ChildResult yaml = RunCli({"--status-output=yaml", "status"});
+  EXPECT_EQ(1, yaml.exit_code);
+  EXPECT_TRUE(test::IsOnlyLogLine(
+      yaml.err, "ERROR", "status_output.cc",
+      "Unknown status output format: 'yaml'; the only one is json"));
+  test::ChildOptions options = CliOptions({"--status-output=json", "status"});
+  options.argv.insert(options.argv.begin(),
+                      {"sh", "-c", "exec \"$@\" >/dev/full", "sh"});
+  test::ChildResult full = test::RunChild(options);
+  EXPECT_EQ(1, full.exit_code);
+  EXPECT_TRUE(test::HasLogLine(full.err, "ERROR", "status_output.cc",
+                               "Cannot write the status answer to standard "
+                               "output: No space left on device (28)"));
+}
+
 // ---- the 5-second time-out, for real -------------------------------------
 
 // Checks a query that ended by its time-out.
@@ -557,8 +629,10 @@ TEST_F(StatusEndToEndTest, SlowAnswerAfterTheTimeoutIsIgnored) {
 
 TEST_F(StatusEndToEndTest, SlowSecondAppTimesOutAndLaterAppsAreNotQueried) {
   StartReceiver({"--fault=never-answer", "--fault-from=2"});
-  test::ChildResult result =
-      RunCli({"status", "get_app_config", "A1", "B", "radio"});
+  test::ChildResult result = RunCli(
+      {"status", "get_app_config", "A1", "B", "radio", "--status-output=json"});
+  // A1's line only: the failed query writes none.
+  EXPECT_EQ(1u, JsonLines(result.out).size()) << result.out;
   ExpectTimedOut(result, "GET_APP_CONFIG");
   std::vector<test::LogLine> lines = test::ParseLogLines(result.err);
   std::vector<std::string> texts;

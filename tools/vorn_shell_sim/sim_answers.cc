@@ -27,6 +27,11 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::kNotListening, "not-listening"},
     {Fault::kInvalidFlood, "invalid-flood"},
     {Fault::kControlBytes, "control-bytes"},
+    {Fault::kHugeAnswer, "huge-answer"},
+    {Fault::kDeepNesting, "deep-nesting"},
+    {Fault::kHostileStrings, "hostile-strings"},
+    {Fault::kOddNumbers, "odd-numbers"},
+    {Fault::kNotANumber, "not-a-number"},
 };
 
 base::JsonValue NewDict() {
@@ -152,8 +157,57 @@ bool AnswerBook::Answer(const base::JsonValue& request,
   return true;
 }
 
+// The answer grown to about 60000 bytes of JSON, within the 65536 a frame
+// may hold: 4000 numbers and a long text.
+void GrowAnswer(base::JsonValue* answer) {
+  base::JsonValue::ListStorage numbers;
+  for (int i = 0; i < 4000; ++i) numbers.emplace_back(i);
+  answer->SetKey("filler", base::JsonValue(std::move(numbers)));
+  answer->SetKey("note", base::JsonValue(std::string(38000, 'x')));
+}
+
+// A number under 150 nested dictionaries, each {"d": ...}.
+void NestAnswer(base::JsonValue* answer) {
+  base::JsonValue inner = NewDict();
+  inner.SetKey("level", base::JsonValue(1));
+  for (int i = 0; i < 150; ++i) {
+    base::JsonValue outer = NewDict();
+    outer.SetKey("d", std::move(inner));
+    inner = std::move(outer);
+  }
+  answer->SetKey("deep", std::move(inner));
+}
+
+void AddHostileStrings(base::JsonValue* answer) {
+  base::JsonValue odd = NewDict();
+  // "ctl\x01" and "ctl\x02" differ only in a control character.
+  for (const char* key :
+       {"quote\"d", "back\\slash", "line\nfeed", "carriage\rreturn",
+        "esc\x1b[31mred", "tab\there", "dot.ted", "\xc3\xbcml\xc3\xa4ut",
+        "ctl\x01", "ctl\x02"}) {
+    odd.SetKey(key, base::JsonValue(1));
+  }
+  base::JsonValue dot = NewDict();
+  dot.SetKey("ted", base::JsonValue(2));  // "odd.dot.ted" once more
+  odd.SetKey("dot", std::move(dot));
+  answer->SetKey("odd", std::move(odd));
+  // A name of 257 bytes: 21 with quotes, escapes and control characters,
+  // then 118 two-byte letters (U+00E9), the last across byte 256.
+  std::string name = "Living \"room\"\n\\\x01\x1b[2J!";
+  while (name.size() < 257) name += "\xc3\xa9";
+  if (base::JsonValue* info = answer->FindKey("deviceInfo")) {
+    info->SetKey("name", base::JsonValue(name));
+  }
+}
+
 void ApplyAnswerFault(Fault fault, base::JsonValue* answer) {
-  if (fault == Fault::kStringRequestId) {
+  if (fault == Fault::kHugeAnswer) {
+    GrowAnswer(answer);
+  } else if (fault == Fault::kDeepNesting) {
+    NestAnswer(answer);
+  } else if (fault == Fault::kHostileStrings) {
+    AddHostileStrings(answer);
+  } else if (fault == Fault::kStringRequestId) {
     int id = 0;
     if (answer->GetInteger("requestId", &id)) {
       answer->SetKey("requestId", base::JsonValue(std::to_string(id)));
@@ -161,6 +215,21 @@ void ApplyAnswerFault(Fault fault, base::JsonValue* answer) {
   } else if (fault == Fault::kNoType) {
     answer->RemoveKey("type");
     answer->RemoveKey("responseType");
+  }
+}
+
+void ApplyAnswerTextFault(Fault fault, std::string* text) {
+  if (text->empty() || (*text)[0] != '{') return;
+  if (fault == Fault::kOddNumbers) {
+    text->insert(1,
+                 "\"beyondInt32\":2147483648,"
+                 "\"hugeInteger\":1" +
+                     std::string(300, '0') +
+                     ","
+                     "\"largest\":1.7976931348623157e308,"
+                     "\"negativeZero\":-0.0,\"smallest\":5e-324,");
+  } else if (fault == Fault::kNotANumber) {
+    text->insert(1, "\"level\":NaN,\"huge\":1e400,");
   }
 }
 

@@ -43,6 +43,16 @@ enum class Fault {
   kControlBytes,     // "control-bytes": before each answer, one message that
                      // is not JSON: terminal escapes, CR LF and a forged log
                      // line (kControlBytesPayload)
+  kHugeAnswer,       // "huge-answer": the answer grown near the frame limit,
+                     // with thousands of numbers in it
+  kDeepNesting,      // "deep-nesting": a number 150 dictionaries deep
+  kHostileStrings,   // "hostile-strings": keys and a long device name with
+                     // quotes, backslashes, line feeds, control bytes, and a
+                     // dotted key that spells the path of a nested one
+  kOddNumbers,       // "odd-numbers": the largest and smallest doubles, -0,
+                     // 2^31 and an integer of 301 digits
+  kNotANumber,       // "not-a-number": NaN and 1e400 in the answer's text,
+                     // which JSON does not allow
 };
 
 // The payload of the control-bytes fault.
@@ -91,9 +101,15 @@ class AnswerBook {
 };
 
 // Changes `answer` the way the faults that bend its JSON do: a string
-// "requestId" (kStringRequestId) or no type keys (kNoType). Other faults
-// leave it as it is.
+// "requestId" (kStringRequestId), no type keys (kNoType), or the contents of
+// kHugeAnswer, kDeepNesting and kHostileStrings. Other faults leave it as it
+// is.
 void ApplyAnswerFault(Fault fault, base::JsonValue* answer);
+
+// Changes the written answer `text` (a JSON dictionary) the way the faults
+// that need a spelling of their own do (kOddNumbers, kNotANumber): their
+// numbers become the first keys. Other faults leave it as it is.
+void ApplyAnswerTextFault(Fault fault, std::string* text);
 
 }  // namespace sim
 

@@ -12,7 +12,8 @@
 //   vorn_shell_sim                                   # $TMPDIR/vorn_shell.sock
 //   vorn_shell_sim --fault=answer-late --answer-delay-ms=6000
 //   vorn_shell_sim --app-config='A={"volume":3}' --app-config='B={}'
-//       --record=frames.jsonl --vorn-cli-socket-file-path=/run/x.path
+//       --record=frames.jsonl --record-sent=answers.jsonl
+//       --vorn-cli-socket-file-path=/run/x.path
 //
 // The socket-path file is written atomically (a temporary file renamed over
 // it) and holds the path alone, without a line feed. The stand-in runs until
@@ -82,7 +83,12 @@ constexpr char kUsage[] =
     "  --device-name=NAME             \"name\" in the device info\n"
     "  --record=FILE                  append every frame received to FILE, "
     "one\n"
-    "                                 JSON line each (emptied at start)\n";
+    "                                 JSON line each (emptied at start)\n"
+    "  --record-sent=FILE             append the text of every answer sent "
+    "to\n"
+    "                                 FILE as {\"payload\": TEXT}, one line "
+    "each\n"
+    "                                 (emptied at start)\n";
 
 constexpr char kConnectionNamespace[] =
     "urn:x-vorn:com.orbelo.vorn.tp.connection";
@@ -127,6 +133,7 @@ struct SimOptions {
   int fault_from = 1;
   int answer_delay_ms = 1000;
   std::string record_path;
+  std::string record_sent_path;
 };
 
 bool ParseMilliseconds(const base::ParsedCommandLine& line, const char* name,
@@ -155,6 +162,7 @@ bool ParseOptions(SimOptions* options, sim::AnswerBook* book) {
                                        "app-config",
                                        "device-name",
                                        "record",
+                                       "record-sent",
                                        "v",
                                        "vmodule"};
   for (const auto& [name, value] : line.switches()) {
@@ -178,6 +186,7 @@ bool ParseOptions(SimOptions* options, sim::AnswerBook* book) {
                            : tmp + "/vorn-cli-socket.path";
   options->path_file_line_feed = line.HasSwitchNamed("path-file-line-feed");
   options->record_path = line.SwitchValue("record");
+  options->record_sent_path = line.SwitchValue("record-sent");
   if (line.HasSwitchNamed("device-name")) {
     book->set_device_name(line.SwitchValue("device-name"));
   }
@@ -265,6 +274,7 @@ class ShellSim {
   // Handles one received message; false when the connection is to be closed.
   bool HandleMessage(Connection* connection, const receiver::VornMessage& in);
   void Record(const Connection& connection, const receiver::VornMessage& in);
+  void RecordSent(const std::string& payload);
   // Queues `bytes` for `connection` and sends what the socket takes now.
   // False when the connection is to be closed (an error, or a backlog past
   // kMaxPendingOutput).
@@ -277,8 +287,9 @@ class ShellSim {
 
   const SimOptions options_;
   const std::unique_ptr<sim::AnswerBook> book_;
-  int listen_fd_ = -1;  // owned; bound to options_.socket_path
-  int record_fd_ = -1;  // owned; -1 without --record
+  int listen_fd_ = -1;       // owned; bound to options_.socket_path
+  int record_fd_ = -1;       // owned; -1 without --record
+  int record_sent_fd_ = -1;  // owned; -1 without --record-sent
   bool socket_bound_ = false;
   std::string path_file_content_;          // what WritePathFile wrote
   int64_t path_file_due_ms_ = -1;          // when to write it; -1 once written
@@ -292,17 +303,21 @@ ShellSim::~ShellSim() {
   for (auto& [number, connection] : connections_) ::close(connection.fd);
   if (listen_fd_ >= 0) ::close(listen_fd_);
   if (record_fd_ >= 0) ::close(record_fd_);
+  if (record_sent_fd_ >= 0) ::close(record_sent_fd_);
   RemoveFiles();
 }
 
 bool ShellSim::Start() {
-  if (!options_.record_path.empty()) {
-    record_fd_ = base::RetryOnEintr([&] {
-      return ::open(options_.record_path.c_str(),
+  for (auto [path, fd] :
+       {std::pair{&options_.record_path, &record_fd_},
+        std::pair{&options_.record_sent_path, &record_sent_fd_}}) {
+    if (path->empty()) continue;
+    *fd = base::RetryOnEintr([&] {
+      return ::open(path->c_str(),
                     O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     });
-    if (record_fd_ < 0) {
-      PLOG(ERROR) << "Cannot open the record file " << options_.record_path;
+    if (*fd < 0) {
+      PLOG(ERROR) << "Cannot open the record file " << *path;
       return false;
     }
   }
@@ -476,6 +491,16 @@ void ShellSim::Record(const Connection& connection,
   if (!WriteString(record_fd_, text)) PLOG(ERROR) << "Cannot record";
 }
 
+void ShellSim::RecordSent(const std::string& payload) {
+  if (record_sent_fd_ < 0) return;
+  base::JsonValue line(base::JsonValue::Type::DICTIONARY);
+  line.SetKey("payload", base::JsonValue(payload));
+  std::string text;
+  base::WriteJson(line, 0, &text);
+  text += '\n';
+  if (!WriteString(record_sent_fd_, text)) PLOG(ERROR) << "Cannot record";
+}
+
 bool ShellSim::HandleMessage(Connection* connection,
                              const receiver::VornMessage& in) {
   Record(*connection, in);
@@ -510,6 +535,7 @@ bool ShellSim::HandleMessage(Connection* connection,
   } else {
     std::string text;
     base::WriteJson(answer, 0, &text);
+    sim::ApplyAnswerTextFault(fault, &text);
     receiver::VornMessage out = receiver::MakeTextMessage(
         kSourceId, in.source_id(), in.namespace_(), text);
     size_t length = 0;
@@ -518,6 +544,7 @@ bool ShellSim::HandleMessage(Connection* connection,
       LOG(ERROR) << "Answer too long to send: " << length << " bytes";
       return true;
     }
+    RecordSent(text);
   }
 
   if (fault == sim::Fault::kAnswerLate) {
