@@ -36,7 +36,7 @@ step() { printf '\n== %s: %s (%d s)\n' "$script" "$*" "$((SECONDS - started))"; 
 
 usage() {
   awk 'NR == 1 && /^#!/ { next }
-       /^# (SPDX-License-Identifier|Copyright) / { next }
+       /^# (SPDX-License-Identifier:|Copyright) / { next }
        !/^#/ { exit }
        { sub(/^# ?/, ""); print }' "$0"
 }

@@ -22,6 +22,8 @@
 #                         contents in the key. The tree stays in use (a shared
 #                         lock) until the script exits; without a reachable
 #                         mirror it cannot be made (cannot_run)
+#   need_mirror WHAT      cannot_run unless the mirror answers; WHAT (not yet
+#                         cached) needs it
 #   tree_copy VAR TREE    sets VAR to a throw-away copy of TREE (an overlay,
 #                         removed at exit) in which no service starts
 #   test_bed_packages DEB...
@@ -84,8 +86,7 @@ debian_tree() {
 # debian_tree's work, under its exclusive lock: the tree in a new folder,
 # renamed into place once complete; the older trees of the same name go.
 make_tree() {
-  curl -fsSI --max-time 30 "$mirror/dists/$suite/Release" >/dev/null 2>&1 ||
-    cannot_run "the Debian mirror $mirror cannot be reached, and the $name tree is not cached yet"
+  need_mirror "the $name tree"
   echo "$script: making the $name tree ($suite $arches, $variant) in $dir"
   local t0=$SECONDS new="$dir.new"
   rm -rf --one-file-system "$new"
@@ -102,6 +103,11 @@ make_tree() {
   find "$cache/trees" -mindepth 1 -maxdepth 1 -type d -name "$name-*" \
     ! -path "$dir" -exec rm -rf --one-file-system {} +
   echo "$script: $name tree made in $((SECONDS - t0)) s"
+}
+
+need_mirror() {
+  curl -fsSI --max-time 30 "$mirror/dists/$suite/Release" >/dev/null 2>&1 ||
+    cannot_run "the Debian mirror $mirror cannot be reached, and $1 is not cached yet"
 }
 
 tree_copy() {
