@@ -26,12 +26,12 @@
 #                         cached) needs it
 #   tree_copy VAR TREE    sets VAR to a throw-away copy of TREE (an overlay,
 #                         removed at exit) in which no service starts
-#   test_bed_packages DEB...
+#   test_bed_packages CONTROL DEB...
 #                         what a test bed for the DEBs needs from Debian:
-#                         their Depends and Pre-Depends, the Depends of
-#                         debian/tests/control (first alternatives, without
+#                         their Depends and Pre-Depends, the Depends of the
+#                         tests' CONTROL file (first alternatives, without
 #                         versions) and apt-utils, which autopkgtest uses
-#   package_arch [ARCH]  sets native (this machine's Debian architecture) and
+#   package_arch [ARCH]   sets native (this machine's Debian architecture) and
 #                         arch (ARCH, else native); ARCH must be native or in
 #                         cmake/cross-architectures (arch_row has read it)
 #   package_debs DIR      the .debs of DIR (build/packages/ARCH) but the
@@ -133,12 +133,13 @@ tree_run() {
 }
 
 test_bed_packages() {
-  local deb names=()
+  local control="$1" deb names=()
+  shift
   for deb in "$@"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
   { for deb in "$@"; do
       dpkg-deb -f "$deb" Depends Pre-Depends | sed 's/^[^:]*://'
     done
-    sed -n '/^Depends:/,/^[^ ]/ { s/^Depends://; /^[A-Z]/d; p }' debian/tests/control
+    sed -n '/^Depends:/,/^[^ ]/ { s/^Depends://; /^[A-Z#]/d; p }' "$control"
     echo apt-utils
   } | tr ',' '\n' | sed 's/|.*//; s/[(:].*//; s/ //g' |
     grep -vxE "|@|@builddeps@|$(printf '%s|' "${names[@]}")" | sort -u | xargs
