@@ -81,17 +81,10 @@ if(TARGET vorn_cli)
   include(VornOperatorKit)
 endif()
 
-# The plug-in targets are vorn_<name>_plugin (output libvorn_<name>_2.0.so).
-foreach(plugin vorn_governor vorn_delay vorn_sound_meter)
-  foreach(target ${plugin}_plugin ${plugin})
-    if(TARGET ${target})
-      install(TARGETS ${target}
-              LIBRARY DESTINATION "${VORN_INSTALL_PLUGIN_DIR}"
-              COMPONENT runtime)
-      break()
-    endif()
-  endforeach()
-endforeach()
+# Every plug-in target that vorn_add_plugin made.
+get_property(vorn_plugins GLOBAL PROPERTY VORN_PLUGINS)
+install(TARGETS ${vorn_plugins}
+        LIBRARY DESTINATION "${VORN_INSTALL_PLUGIN_DIR}" COMPONENT runtime)
 
 if(VORN_INSTALL_TOOLS)
   foreach(tool process_manager logshim vorn_shell_sim)

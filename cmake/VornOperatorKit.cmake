@@ -36,7 +36,9 @@ set(VORN_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
 vorn_build_machine_program(vorn_docs_tool
   TARGET vorn_cli_docs
   SOURCES src/vorn_package/vorn_cli_docs.cc src/vorn_package/usage_tables.cc
-  DEPENDS src/vorn_package/usage_tables.h src/vorn_package/process_identity.h)
+          src/base/logging/string_number.cc
+  DEPENDS src/vorn_package/usage_tables.h src/vorn_package/process_identity.h
+          src/base/logging/string_number.h)
 
 # The page's date: SOURCE_DATE_EPOCH from the environment of the build (set
 # by dpkg-buildpackage from debian/changelog), read when the page is made.

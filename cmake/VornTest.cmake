@@ -68,13 +68,24 @@ endfunction()
 #   target_compile_definitions(foo_test PRIVATE VORN_LOGSHIM="${shim_path}")
 #
 # vorn_tool_path(<out-var> <target>): "${VORN_NATIVE_TOOLS_DIR}/<target>" when
-# that folder is set, else $<TARGET_FILE:<target>>.
+# that folder is set, else $<TARGET_FILE:<target>>. The targets so named are
+# listed, one a line, in <build>/native-tools, which scripts/cross builds
+# natively.
 set(VORN_NATIVE_TOOLS_DIR "" CACHE PATH
     "Folder of natively built stand-ins for tests of a cross build")
 function(vorn_tool_path out target)
   if(VORN_NATIVE_TOOLS_DIR)
     set(${out} "${VORN_NATIVE_TOOLS_DIR}/${target}" PARENT_SCOPE)
+    set_property(GLOBAL APPEND PROPERTY VORN_NATIVE_TOOLS ${target})
   else()
     set(${out} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
   endif()
 endfunction()
+function(vorn_write_native_tools)
+  get_property(tools GLOBAL PROPERTY VORN_NATIVE_TOOLS)
+  list(REMOVE_DUPLICATES tools)
+  list(JOIN tools "\n" text)
+  file(WRITE "${PROJECT_BINARY_DIR}/native-tools" "${text}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}"
+               CALL vorn_write_native_tools)

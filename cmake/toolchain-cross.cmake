@@ -9,12 +9,12 @@
 #
 # VORN_CROSS_ARCH (cache variable or environment variable) names the target by
 # its Debian architecture. Libraries come from a library folder (default
-# build/<arch>-sysroot/root, override with -DVORN_CROSS_SYSROOT=... or the
-# environment variable of the same name) that scripts/cross fills with
-# Debian's packages of that architecture unpacked by dpkg -x and a
-# cross-built GoogleTest. The compiler keeps its own C library
-# (/usr/<triplet>); the folder only adds headers, libraries and pkg-config
-# files.
+# build/<arch>-sysroot, override with -DVORN_CROSS_SYSROOT=... or the
+# environment variable of the same name): scripts/cross makes that a link to
+# a cached tree of Debian's packages of that architecture (the development
+# packages, GoogleTest's included, and what they depend on), unpacked, not
+# installed. The compiler keeps its own C library (/usr/<triplet>); the
+# folder adds headers, libraries and pkg-config files.
 #
 # Programs built here run on the build machine through
 # CMAKE_CROSSCOMPILING_EMULATOR ("qemu-<cpu> -L <folder>"); VORN_EMULATOR holds
@@ -44,8 +44,8 @@ string(REGEX REPLACE "[ \t]+" ";" vorn_cross_row "${vorn_cross_rows}")
 list(GET vorn_cross_row 1 vorn_triplet)
 list(GET vorn_cross_row 2 vorn_processor)
 list(GET vorn_cross_row 3 vorn_emulator)
-list(GET vorn_cross_row 5 vorn_base_flags)
-list(GET vorn_cross_row 6 vorn_neon_flags)
+list(GET vorn_cross_row 4 vorn_base_flags)
+list(GET vorn_cross_row 5 vorn_neon_flags)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${vorn_processor})
@@ -59,11 +59,11 @@ if(NOT VORN_CROSS_SYSROOT)
     set(VORN_CROSS_SYSROOT "$ENV{VORN_CROSS_SYSROOT}")
   else()
     get_filename_component(VORN_CROSS_SYSROOT
-      "${CMAKE_CURRENT_LIST_DIR}/../build/${VORN_CROSS_ARCH}-sysroot/root" ABSOLUTE)
+      "${CMAKE_CURRENT_LIST_DIR}/../build/${VORN_CROSS_ARCH}-sysroot" ABSOLUTE)
   endif()
 endif()
 set(VORN_CROSS_SYSROOT "${VORN_CROSS_SYSROOT}" CACHE PATH
-    "Library folder (Debian packages of the target unpacked with dpkg -x)")
+    "Library folder (Debian packages of the target, unpacked)")
 if(vorn_neon_flags STREQUAL "always")
   set(VORN_NEON ON CACHE BOOL "Build for ARM cores with NEON" FORCE)
 else()
@@ -75,9 +75,13 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VORN_CROSS_ARCH
 
 set(vorn_cross_libdir "${VORN_CROSS_SYSROOT}/usr/lib/${vorn_triplet}")
 
-# Headers of the folder come after the compiler's own; -isystem keeps their
-# warnings out of -Werror builds.
-set(vorn_cross_flags "-isystem ${VORN_CROSS_SYSROOT}/usr/include")
+# The folder is the compiler's sysroot: its headers (multiarch ones too) come
+# after the compiler's own C and C++ headers, as system headers (no warnings
+# in -Werror builds), and the linker resolves the libraries' own needs
+# (libsndfile its codecs, libprotobuf zlib) inside it. The C library and the
+# start files stay the compiler's.
+set(CMAKE_SYSROOT "${VORN_CROSS_SYSROOT}")
+set(vorn_cross_flags "")
 if(NOT vorn_base_flags STREQUAL "-")
   string(REPLACE "," " " vorn_base_flags "${vorn_base_flags}")
   string(APPEND vorn_cross_flags " ${vorn_base_flags}")
@@ -89,16 +93,8 @@ endif()
 set(CMAKE_C_FLAGS_INIT "${vorn_cross_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${vorn_cross_flags}")
 
-# The folder's libraries need one another (libsndfile its codecs, libprotobuf
-# zlib): -rpath-link lets the linker resolve those without a full sysroot.
-set(vorn_cross_link
-    "-L${vorn_cross_libdir} -Wl,-rpath-link,${vorn_cross_libdir} -Wl,-rpath-link,${VORN_CROSS_SYSROOT}/lib/${vorn_triplet}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${vorn_cross_link}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${vorn_cross_link}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${vorn_cross_link}")
-
 # find_package/find_library look in the folder (then the compiler's own
-# sysroot); programs such as protoc are the build machine's.
+# library folder); programs such as protoc are the build machine's.
 set(CMAKE_FIND_ROOT_PATH "${VORN_CROSS_SYSROOT}" /usr/${vorn_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -25,19 +25,22 @@
 // error. Exit status 0, or 1 with a message on standard error.
 
 // Built for the build machine of a cross build too: it links only the
-// usage tables (and reads the identity rules' table from its header).
+// usage tables and the base library's number parser (and reads the identity
+// rules' table from its header).
 
 #include <cctype>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "base/logging/string_number.h"
 #include "vorn_package/process_identity.h"
 #include "vorn_package/usage_tables.h"
 
@@ -145,10 +148,9 @@ std::string ManIdentityRows() {
 bool BuildDate(std::string* date, std::string* error) {
   time_t seconds = time(nullptr);
   if (const char* epoch = getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    errno = 0;
-    long long value = strtoll(epoch, &end, 10);
-    if (*epoch == '\0' || *end != '\0' || errno != 0 || value < 0) {
+    int64_t value = 0;
+    if (!base::StringToInt64(epoch, &value) || value < 0 ||
+        value > std::numeric_limits<time_t>::max()) {
       *error =
           std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + epoch;
       return false;
