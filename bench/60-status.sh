@@ -12,18 +12,10 @@ set -euo pipefail
 build="${VORN_BENCH_BUILD:?run through scripts/bench}"
 cli="$build/src/vorn_package/vorn_cli"
 sim="$build/tools/vorn_shell_sim/vorn_shell_sim"
-tmp="$(mktemp -d)"
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export TMPDIR="$tmp"
-
-"$sim" 2>/dev/null &
-sim_pid=$!
-for _ in $(seq 1 200); do [ -s "$tmp/vorn-cli-socket.path" ] && break; sleep 0.01; done
+# shellcheck source=bench/timing.bash
+source "$(dirname "$0")/timing.bash"
+bench_scratch
+start_stand_in "$sim"
 if ! "$cli" --quiet status; then
   echo "status: vorn_cli status failed against the stand-in; rows skipped"
   exit 0
@@ -31,8 +23,6 @@ fi
 
 # Whole-process times with hyperfine: median and spread (min..max) of
 # `runs` executions after a warm-up, in microseconds.
-# shellcheck source=bench/timing.bash
-source "$(dirname "$0")/timing.bash"
 echo
 if timing_available; then
   rounds=10 runs=20

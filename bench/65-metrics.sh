@@ -18,14 +18,7 @@ build="${VORN_BENCH_BUILD:?run through scripts/bench}"
 # shellcheck source=bench/timing.bash
 source "$(dirname "$0")/timing.bash"
 timing_available || exit 0
-tmp="$(mktemp -d)"
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export TMPDIR="$tmp"
+bench_scratch
 
 # vorn_cli reads the process.json beside itself; the stand-in gets a name of
 # its own, so nothing else on the machine passes for it.
@@ -36,9 +29,7 @@ cp "$build/tools/vorn_shell_sim/vorn_shell_sim" "$sim"
 # shellcheck disable=SC2016  # ${DIR_EXE} is for vorn_cli to expand
 printf '[{"name": "process_manager", "command": ["${DIR_EXE}/%s"]}]\n' \
   "$(basename "$sim")" >"$tmp/process.json"
-"$sim" 2>/dev/null &
-sim_pid=$!
-for _ in $(seq 1 200); do [ -s "$tmp/vorn-cli-socket.path" ] && break; sleep 0.01; done
+start_stand_in "$sim"
 printf '%s' "$sim_pid" >"$tmp/process_manager.pid"
 mkdir "$tmp/textfile"
 metrics="$cli --quiet metrics --metrics-file=$tmp/textfile/vorn.prom"

@@ -12,6 +12,31 @@
 # Commands run without a shell (hyperfine -N): each is split at blanks, so
 # paths must not hold any. Failing commands count like the others.
 
+# bench_scratch: a new scratch folder in $tmp, exported as TMPDIR (where
+# the receiver stand-in publishes its socket path); it goes at exit, after
+# the stand-in start_stand_in started.
+bench_scratch() {
+  tmp="$(mktemp -d)"
+  sim_pid=""
+  trap bench_cleanup EXIT
+  export TMPDIR="$tmp"
+}
+bench_cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+
+# start_stand_in <program>: the receiver stand-in in the background
+# ($sim_pid), once it has published its socket path (up to 2 s).
+start_stand_in() {
+  "$1" 2>/dev/null &
+  sim_pid=$!
+  for _ in $(seq 1 200); do [ -s "$tmp/vorn-cli-socket.path" ] && break; sleep 0.01; done
+}
+
 # True when hyperfine and python3 (which reads the JSON) are present; else
 # prints a note for the table and returns false.
 timing_available() {

@@ -51,11 +51,12 @@ struct PathVariable {
   const char* text;
   int dir_key;
   base::FilePath PackageContext::*dir;
+  bool from_environment;  // HOME or TMPDIR: each process has its own
 };
 constexpr PathVariable kPathVariables[] = {
-    {"${DIR_EXE}", base::DIR_EXE, &PackageContext::exe_dir},
-    {"${DIR_HOME}", base::DIR_HOME, &PackageContext::home_dir},
-    {"${DIR_TEMP}", base::DIR_TEMP, &PackageContext::temp_dir},
+    {"${DIR_EXE}", base::DIR_EXE, &PackageContext::exe_dir, false},
+    {"${DIR_HOME}", base::DIR_HOME, &PackageContext::home_dir, true},
+    {"${DIR_TEMP}", base::DIR_TEMP, &PackageContext::temp_dir, true},
 };
 
 struct ServiceTypeName {
@@ -194,10 +195,15 @@ bool ParseProcessConfig(const PackageContext& context, const JsonValue& entry,
     LOG(ERROR) << "Empty command: index=" << index << ", str=" << json;
     return false;
   }
+  std::vector<std::string> pattern = command;
   for (std::string& element : command) {
     element = ExpandPathVariables(context, element);
   }
+  for (std::string& element : pattern) {
+    element = ExpandPathPattern(context, element);
+  }
   config->command_line.ParseArgumentVector(command);
+  config->command_pattern.ParseArgumentVector(pattern);
   config->service_type = ReadServiceType(entry, config->name);
   config->dirs = ReadPathList(context, entry, kDirsKey);
   config->sockets = ReadPathList(context, entry, kSocketsKey);
@@ -222,20 +228,41 @@ base::FilePath GetProcessConfigPath(const PackageContext& context) {
                                     kProcessConfigFileName);
 }
 
-std::string ExpandPathVariables(const PackageContext& context,
-                                std::string_view text) {
+namespace {
+
+// ExpandPathVariables, or with `pattern` ExpandPathPattern.
+std::string Expand(const PackageContext& context, std::string_view text,
+                   bool pattern) {
   std::string result(text);
   for (const PathVariable& variable : kPathVariables) {
-    // A missing directory is reported for every element, named in it or not.
+    // A missing directory is reported for every element, named in it or not
+    // (once: the pattern's expansion leaves the report to the command's).
     const base::FilePath& dir = context.*variable.dir;
-    if (dir.empty()) LOG(ERROR) << "Cannot get dir for " << variable.text;
-    result = ReplaceAll(result, variable.text, dir.value());
+    if (dir.empty() && !pattern) {
+      LOG(ERROR) << "Cannot get dir for " << variable.text;
+    }
+    result = ReplaceAll(result, variable.text,
+                        pattern && variable.from_environment
+                            ? std::string(1, kAnyFolder)
+                            : dir.value());
     // A directory that ends in "/" (the root, say) followed by the "/" after
     // the variable leaves "//". Texts the expansion did not change keep
     // theirs.
     if (result != text) result = ReplaceAll(result, "//", "/");
   }
   return result;
+}
+
+}  // namespace
+
+std::string ExpandPathVariables(const PackageContext& context,
+                                std::string_view text) {
+  return Expand(context, text, false);
+}
+
+std::string ExpandPathPattern(const PackageContext& context,
+                              std::string_view text) {
+  return Expand(context, text, true);
 }
 
 bool ParseProcessConfigs(const PackageContext& context, std::string_view json,

@@ -41,6 +41,7 @@
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
 #include "vorn_package/external_flag.h"
+#include "vorn_package/process_identity.h"
 
 namespace vorn {
 
@@ -57,6 +58,12 @@ struct ProcessConfig {
   // The expanded "command": elements()[0] is the program, the rest parsed
   // into switches and arguments as a process's own argument vector is.
   base::ParsedCommandLine command_line;
+  // The command as a running process is matched against it: as
+  // `command_line`, but with each "${DIR_HOME}" and "${DIR_TEMP}" left as
+  // kAnyFolder. Those folders come from the environment of whoever started
+  // the process (an init script's HOME is not an operator's), so they match
+  // any text.
+  base::ParsedCommandLine command_pattern;
   ServiceType service_type = ServiceType::kDefault;
   std::vector<base::FilePath> dirs;          // expanded; in file order
   std::vector<base::FilePath> sockets;       // expanded; in file order
@@ -91,6 +98,11 @@ base::FilePath GetProcessConfigPath(const PackageContext& context);
 // named in `text` or not) and is replaced by nothing.
 std::string ExpandPathVariables(const PackageContext& context,
                                 std::string_view text);
+
+// ExpandPathVariables for a command pattern: "${DIR_EXE}" as there, each
+// "${DIR_HOME}" and "${DIR_TEMP}" one kAnyFolder; nothing is logged.
+std::string ExpandPathPattern(const PackageContext& context,
+                              std::string_view text);
 
 // Parses a process.json text, all or nothing: on success `*configs` is
 // replaced by the records in file order and true returned; on failure false

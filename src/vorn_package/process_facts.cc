@@ -85,7 +85,7 @@ EntryIdentity MakeEntryIdentity(const ProcessConfig& config) {
   entry.program =
       DescribeProgramFile(config.command_line.ProgramPath().value());
   entry.executable = entry.program;
-  const base::StringVector& elements = config.command_line.elements();
+  const base::StringVector& elements = config.command_pattern.elements();
   entry.arguments.assign(elements.begin() + (elements.empty() ? 0 : 1),
                          elements.end());
   std::string interpreter;

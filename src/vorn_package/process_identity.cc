@@ -80,6 +80,34 @@ size_t ProgramArgumentsStart(const ProcessFacts& facts,
   return emulator->preserves_argv0 ? 3 : 2;
 }
 
+// `arg` is `wanted`, in which each kAnyFolder stands for any text.
+bool MatchesArgument(std::string_view arg, std::string_view wanted) {
+  size_t any = wanted.find(kAnyFolder);
+  if (any == std::string_view::npos) return arg == wanted;
+  // The text before the first kAnyFolder opens `arg` and the text after the
+  // last closes it; the pieces between follow in order, each at its first
+  // place (the earliest leaves the most room for the rest).
+  const size_t last = wanted.rfind(kAnyFolder);
+  const std::string_view head = wanted.substr(0, any);
+  const std::string_view tail = wanted.substr(last + 1);
+  if (arg.size() < head.size() + tail.size() ||
+      arg.substr(0, head.size()) != head ||
+      arg.substr(arg.size() - tail.size()) != tail) {
+    return false;
+  }
+  std::string_view rest =
+      arg.substr(head.size(), arg.size() - head.size() - tail.size());
+  while (any < last) {
+    const size_t next = wanted.find(kAnyFolder, any + 1);
+    const std::string_view piece = wanted.substr(any + 1, next - any - 1);
+    const size_t at = rest.find(piece);
+    if (at == std::string_view::npos) return false;
+    rest.remove_prefix(at + piece.size());
+    any = next;
+  }
+  return true;
+}
+
 // Every one of `wanted` is among `args` from `start` on, each argument
 // standing for one wanted at most.
 bool HasArguments(const std::vector<std::string>& args, size_t start,
@@ -87,7 +115,7 @@ bool HasArguments(const std::vector<std::string>& args, size_t start,
   std::vector<bool> used(args.size());
   for (const std::string& arg : wanted) {
     size_t i = start;
-    while (i < args.size() && (used[i] || args[i] != arg)) ++i;
+    while (i < args.size() && (used[i] || !MatchesArgument(args[i], arg))) ++i;
     if (i >= args.size()) return false;
     used[i] = true;
   }

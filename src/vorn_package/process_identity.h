@@ -63,9 +63,11 @@ inline constexpr IdentityRule kIdentityRules[] = {
      "it is not an instance"},
     {"an instance of a process.json entry",
      "its arguments include every argument the entry configures, in any "
-     "order and with others beside them. An entry whose program and "
-     "arguments are shared with unrelated programs cannot be told apart from "
-     "them",
+     "order and with others beside them; where an argument names "
+     "${DIR_HOME} or ${DIR_TEMP}, any folder matches, since those come from "
+     "the environment of whoever started the process. An entry whose program "
+     "and arguments are shared with unrelated programs cannot be told apart "
+     "from them",
      "it is not an instance"},
     {"a program replaced while it runs",
      "its executable link reads the program's path marked \"(deleted)\", and "
@@ -101,6 +103,11 @@ inline constexpr IdentityRule kIdentityRules[] = {
      "start exits 1"},
 };
 
+// In a configured argument, stands for a folder that comes from the
+// environment of whoever started the process (${DIR_HOME}, ${DIR_TEMP}): it
+// matches any text. A NUL byte, which no argument of a process can hold.
+inline constexpr char kAnyFolder = '\0';
+
 // A program file as configured and as the file system found it.
 struct ProgramFile {
   std::string path;      // as configured; empty for none
@@ -116,7 +123,9 @@ struct EntryIdentity {
   ProgramFile executable;  // the file instances run: `program`, or the
                            // interpreter its "#!" line names
   bool script = false;     // `program` is a "#!" script run by `executable`
-  std::vector<std::string> arguments;  // the configured ones, in order
+  std::vector<std::string> arguments;  // the configured ones, in order,
+                                       // kAnyFolder where a folder of the
+                                       // starter's environment stood
 };
 
 // Everything the rule needs from process.json and vorn_cli's options.

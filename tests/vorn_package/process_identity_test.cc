@@ -39,6 +39,9 @@ EntryIdentity Entry(const char* program, ino_t inode, ino_t runs,
 const EntryIdentity kManager = Entry("/opt/vorn/pm", 20, 20, {"--verbose"});
 const EntryIdentity kScript = Entry("/opt/vorn/pm.sh", 21, 30, {});
 const EntryIdentity kPython = Entry("/usr/bin/python3", 31, 31, {"-m", "svc"});
+// "--log=${DIR_HOME}/pm.log": the folder is whoever started it's own.
+const EntryIdentity kLogged =
+    Entry("/opt/vorn/pm", 20, 20, {std::string("--log=\0/pm.log", 14)});
 
 // An instance of kManager by uid 1000, with a switch vorn_cli added.
 ProcessFacts Instance() {
@@ -121,6 +124,10 @@ TEST(ProcessIdentityTest, InstancesOfAnEntry) {
           {Exe(50), Args({"qemu-arm", "/tmp/pm", "pm", "--verbose"})}),
       Row("another user's emulator", kManager, kNot,
           {Exe(50), Args(kEmulated), Uids(kOther, kOther)}),
+      Row("a log in the starter's home", kLogged, kIs,
+          {Args({"/opt/vorn/pm", "--log=/var/lib/vorn/pm.log"})}),
+      Row("a log of another name in a home", kLogged, kNot,
+          {Args({"/opt/vorn/pm", "--log=/var/lib/vorn/pm.log.1"})}),
   };
   for (const InstanceRow& row : kRows) {
     EXPECT_EQ(row.verdict, JudgeInstance(Changed(Instance(), row.changes),

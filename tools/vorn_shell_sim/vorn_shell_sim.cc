@@ -312,9 +312,10 @@ bool ShellSim::Start() {
        {std::pair{&options_.record_path, &record_fd_},
         std::pair{&options_.record_sent_path, &record_sent_fd_}}) {
     if (path->empty()) continue;
-    *fd = base::RetryOnEintr([&] {
-      return ::open(path->c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    const char* name = path->c_str();  // a lambda cannot capture a binding
+    *fd = base::RetryOnEintr([name] {
+      return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
+                    0644);
     });
     if (*fd < 0) {
       PLOG(ERROR) << "Cannot open the record file " << *path;
