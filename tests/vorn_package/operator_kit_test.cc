@@ -131,9 +131,8 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
 // The number of lines of `text` that hold `part`.
 int CountLines(const std::string& text, const std::string& part) {
   int count = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(part) != std::string::npos) ++count;
+  for (const std::string& line : SplitLines(text)) {
+    count += line.find(part) != std::string::npos;
   }
   return count;
 }
@@ -338,8 +337,7 @@ TEST(StandInsTest, HelpPrintsTheUsageAndExits) {
   for (const char* variable :
        {"VORN_PROCESS_MANAGER", "VORN_LOGSHIM", "VORN_SHELL_SIM"}) {
     const std::string program = getenv(variable);
-    ChildOptions options;
-    options.argv = {program, "--help"};
+    ChildOptions options({program, "--help"}, {});
     options.timeout_ms = 5000;
     ChildResult result = RunChild(options);
     const std::string name = program.substr(program.rfind('/') + 1);
