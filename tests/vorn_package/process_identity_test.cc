@@ -25,9 +25,8 @@ ProgramFile File(const std::string& path, ino_t inode) {
 }
 
 // vorn_cli: uid 1000, namespaces {1, 1} and {1, 2}, an emulator (flag P).
-Viewpoint View() {
-  return {kUs, {1, 1}, {1, 2}, File("/opt/vorn/vorn_cli", 10), {{{1, 50}, 1}}};
-}
+const Viewpoint kView = {
+    kUs, {1, 1}, {1, 2}, File("/opt/vorn/vorn_cli", 10), {{{1, 50}, 1}}};
 
 // Entries: "/opt/vorn/pm --verbose", a "#!/bin/sh" script, python3 -m svc.
 EntryIdentity Entry(const char* program, ino_t inode, ino_t runs,
@@ -49,12 +48,9 @@ ProcessFacts Instance() {
 }
 
 using Change = std::function<void(ProcessFacts*)>;
-Change Uids(uid_t real, uid_t effective) {
-  return [=](ProcessFacts* f) {
-    f->real_uid = real;
-    f->effective_uid = effective;
-  };
-}
+const Change kOtherUser = [](ProcessFacts* f) {
+  f->real_uid = f->effective_uid = kOther;
+};
 Change Exe(ino_t inode, const char* path = "/opt/vorn/other") {
   return [=](ProcessFacts* f) {
     f->executable = {1, inode};
@@ -104,9 +100,9 @@ TEST(ProcessIdentityTest, InstancesOfAnEntry) {
           {Exe(99, kReplaced)}),
       Row("a replaced program in another mount namespace", kManager, kNot,
           {Exe(99, kReplaced), kOtherMountNamespace}),
-      Row("another user's instance", kManager, kNamed, {Uids(kOther, kOther)}),
+      Row("another user's instance", kManager, kNamed, {kOtherUser}),
       Row("another user's replaced program: its link's text is not believed",
-          kManager, kNot, {Uids(kOther, kOther), Exe(99, kReplaced)}),
+          kManager, kNot, {kOtherUser, Exe(99, kReplaced)}),
       Row("a \"#!\" script run by its interpreter", kScript, kIs,
           {Exe(30), Args({"/bin/sh", "/opt/vorn/pm.sh"})}),
       Row("the interpreter given the script's path, not running it", kScript,
@@ -120,11 +116,11 @@ TEST(ProcessIdentityTest, InstancesOfAnEntry) {
       Row("a link to the program under an emulator", kManager, kNot,
           {Exe(50), Args({"qemu-arm", "/tmp/pm", "pm", "--verbose"})}),
       Row("another user's emulator", kManager, kNot,
-          {Exe(50), Args(kEmulated), Uids(kOther, kOther)}),
+          {Exe(50), Args(kEmulated), kOtherUser}),
   };
   for (const InstanceRow& row : kRows) {
     EXPECT_EQ(row.verdict, JudgeInstance(Changed(Instance(), row.changes),
-                                         *row.entry, View()))
+                                         *row.entry, kView))
         << row.what;
   }
 }
@@ -165,13 +161,13 @@ TEST(ProcessIdentityTest, RecordedManager) {
       Row("a child of a start in another mount namespace", kUs, false,
           {Exe(77)}, {kOtherMountNamespace}),
       Row("a child of a start run by another user", kUs, false, {Exe(77)},
-          {Uids(kOther, kOther)}),
+          {kOtherUser}),
   };
   for (const RecordRow& row : kRows) {
     ProcessFacts parent = Changed(start, row.parent_changes);
     EXPECT_EQ(row.manager,
               IsRecordedManager(Changed(Instance(), row.changes), &parent,
-                                identity, View(), row.owner))
+                                identity, kView, row.owner))
         << row.what;
   }
 }

@@ -574,18 +574,17 @@ TEST_F(StopKillTest, KillEndsEveryInstanceWithFewDescriptors) {
   const std::string svc = InstallManagerCopy("svc");
   WriteProcessJson({}, "",
                    {R"({"name": "svc", "command": [)" + JsonQuote(svc) + "]}"});
-  std::vector<std::unique_ptr<ChildProcess>> instances(40);
-  for (auto& instance : instances) {
-    instance = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(StartProgram({svc}, instance.get()));
+  ChildProcess instances[40];
+  for (ChildProcess& instance : instances) {
+    ASSERT_TRUE(StartProgram({svc}, &instance));
   }
   usleep(300000);
   ChildOptions options = CliOptions({"kill", "vorn"});
   options.argv.insert(options.argv.begin(),
                       {"sh", "-c", "ulimit -n 24 && exec \"$@\"", "sh"});
   EXPECT_EQ(0, RunChild(options).exit_code);
-  for (auto& instance : instances) {
-    EXPECT_TRUE(WaitUntilGone(instance->pid(), 5000));
+  for (ChildProcess& instance : instances) {
+    EXPECT_TRUE(WaitUntilGone(instance.pid(), 5000));
   }
 }
 
