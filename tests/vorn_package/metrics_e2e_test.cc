@@ -5,9 +5,7 @@
 // runs). Prometheus' own tools judge the output: promtool, and node_exporter's
 // textfile collector. A missing tool skips its test, and fails it under CI.
 
-#include <arpa/inet.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,47 +140,40 @@ TEST_F(MetricsTest, FileIsReplacedWholeOrLeftAsItWas) {
   }
 }
 
-// A port on 127.0.0.1 that nothing listens on just now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address = {AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// GET /metrics from 127.0.0.1:`port` (bash's /dev/tcp), once it listens.
-std::string Scrape(int port) {
-  return RunChild({{"bash", "-c",
-                    "for i in {1..200}; do exec 3<>/dev/tcp/127.0.0.1/$0 && "
-                    "break; sleep 0.05; done 2>/dev/null; printf 'GET "
-                    "/metrics HTTP/1.0\\r\\n\\r\\n' >&3; cat <&3",
-                    std::to_string(port)},
-                   {}})
-      .out;
-}
-
 TEST_F(MetricsTest, NodeExporterServesTheSeries) {
   if (!ToolPresent("prometheus-node-exporter")) {
     GTEST_SKIP() << "prometheus-node-exporter is missing";
   }
   const std::string folder = Path("textfile");
   ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
-  const int port = FreePort();
   ChildProcess exporter;
-  ASSERT_TRUE(
-      StartProgram({"prometheus-node-exporter",
-                    "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                    "--collector.disable-defaults", "--collector.textfile",
-                    "--collector.textfile.directory=" + folder},
-                   &exporter));
+  ASSERT_TRUE(StartProgram(
+      {"prometheus-node-exporter", "--web.listen-address=127.0.0.1:0",
+       "--collector.disable-defaults", "--collector.textfile",
+       "--collector.textfile.directory=" + folder},
+      &exporter));
+  // It listens on a port of the system's choice, and logs which.
+  int port = 0;
+  for (int i = 0; i < 200 && port == 0; ++i) {
+    usleep(50000);
+    const std::string log = exporter.ReadError();
+    const size_t at = log.find("msg=\"Listening on\" address=127.0.0.1:");
+    if (at != std::string::npos) port = atoi(&log[log.find(':', at) + 1]);
+  }
+  ASSERT_NE(0, port) << exporter.ReadError();
+  auto scrape = [port] {  // GET /metrics, by bash's /dev/tcp
+    return RunChild({{"bash", "-c",
+                      "exec 3<>/dev/tcp/127.0.0.1/$0 && printf 'GET /metrics "
+                      "HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3",
+                      std::to_string(port)},
+                     {}})
+        .out;
+  };
   const std::string metrics_file = "--metrics-file=" + folder + "/vorn.prom";
 
   StartPackage("--device-name=Kitchen");
   ASSERT_EQ(0, RunCli({"metrics", metrics_file}).exit_code);
-  std::string page = Scrape(port);
+  std::string page = scrape();
   for (const char* line :
        {"node_textfile_scrape_error 0\n", "vorn_package_state 0\n",
         "vorn_receiver_up 1\n", "vorn_receiver_info{name=\"Kitchen\"} 1\n",
@@ -195,7 +186,7 @@ TEST_F(MetricsTest, NodeExporterServesTheSeries) {
 
   StopPackage();
   ASSERT_EQ(0, RunCli({"metrics", metrics_file}).exit_code);
-  page = Scrape(port);
+  page = scrape();
   EXPECT_TRUE(Has(page, "vorn_package_state 3\n")) << page;
   EXPECT_TRUE(Has(page, "vorn_receiver_up 0\n"));
   EXPECT_FALSE(Has(page, "vorn_receiver_status{"));

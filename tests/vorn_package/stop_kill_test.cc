@@ -529,28 +529,11 @@ TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
   EXPECT_TRUE(IsAlive(linked.pid()));
 }
 
-// Another program's record is stale: check says so and changes nothing,
-// stop deletes it, and the program's path reaches the log escaped.
-TEST_F(StopKillTest, AnotherProgramsRecordIsReadByCheckAndEscapedByStop) {
-  WriteProcessJson({});
-  const std::string evil = InstallManagerCopy("x\x1b[2J\x07");
-  ChildProcess other;
-  ASSERT_TRUE(StartForeground(evil, Path("evil.args"), &other));
-  const std::string pid = std::to_string(other.pid());
-  ASSERT_TRUE(WriteFile(pid_file(), pid));
-  EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
-  EXPECT_EQ(pid, ReadFile(pid_file()));
-  ChildResult stop = RunCli({"stop", "vorn"});
-  EXPECT_TRUE(HasLogLine(stop.err, "ERROR", kControl,
-                         "Recorded pid belongs to another program: pid=" + pid +
-                             ", program=" + logging::EscapeForLog(evil)));
-  EXPECT_EQ(std::string::npos, stop.err.find('\x1b'));
-  EXPECT_TRUE(stop.exit_code == 1 && IsAlive(other.pid()));
-}
-
-// Another package's vorn_cli, a hard link to this one in another folder,
-// never vouches for this package's record.
-TEST_F(StopKillTest, AnotherPackagesStartNeverVouchesForThisRecord) {
+// A record of another program, or of another package's manager (its
+// vorn_cli a hard link to this one in another folder, its blocking start
+// vouching for nothing here), is stale: check says so and changes nothing,
+// stop signals nothing, and the program's path reaches the log escaped.
+TEST_F(StopKillTest, RecordOfAnotherProgramOrPackageIsStale) {
   WriteProcessJson({});
   ASSERT_EQ(0, mkdir(Path("b").c_str(), 0755));
   ASSERT_EQ(0, link(cli().c_str(), Path("b/vorn_cli").c_str()));
@@ -560,12 +543,25 @@ TEST_F(StopKillTest, AnotherPackagesStartNeverVouchesForThisRecord) {
   ChildOptions options = CliOptions(
       {"start", "vorn", "--store-process-manager-pid", "--log-wrapper-path="});
   options.argv[EmulatorPrefix().size()] = Path("b/vorn_cli");
-  ChildProcess start_b;
+  ChildProcess start_b, other;
   ASSERT_TRUE(start_b.Start(options));
-  pid_t manager_b = WaitForPidInFile(20000);
-  EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
-  EXPECT_EQ(1, RunCli({"stop", "vorn"}).exit_code);
-  EXPECT_TRUE(IsAlive(manager_b));
+  const pid_t manager_b = WaitForPidInFile(20000);
+  const std::string evil = InstallManagerCopy("x\x1b[2J\x07");
+  ASSERT_TRUE(StartForeground(evil, Path("evil.args"), &other));
+  ChildResult stop;
+  for (pid_t recorded : {manager_b, other.pid()}) {
+    const std::string pid = std::to_string(recorded);
+    ASSERT_TRUE(WriteFile(pid_file(), pid));
+    EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
+    EXPECT_EQ(pid, ReadFile(pid_file()));
+    stop = RunCli({"stop", "vorn"});
+    EXPECT_TRUE(stop.exit_code == 1 && IsAlive(recorded)) << stop.err;
+  }
+  EXPECT_TRUE(HasLogLine(stop.err, "ERROR", kControl,
+                         "Recorded pid belongs to another program: pid=" +
+                             std::to_string(other.pid()) +
+                             ", program=" + logging::EscapeForLog(evil)));
+  EXPECT_EQ(std::string::npos, stop.err.find('\x1b'));
 }
 
 // kill holds one process at a time: with few descriptors it still ends
