@@ -408,8 +408,7 @@ TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
 
 // Root believes another user's receiver only when that user wrote its file.
 TEST_F(StatusEndToEndTest, ReceiverOfAnotherUserIsBelievedOnlyFromItsFile) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "needs root to run the stand-in as nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run nobody's stand-in";
   const std::string shared = dir_.Path("shared");
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));
   ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
@@ -524,9 +523,8 @@ TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQuery) {
       std::unique_ptr<base::JsonValue> expected = base::ParseJson(payload);
       ASSERT_TRUE(expected && lines[i]) << payload << result.out;
       expected->SetKey("_query", base::JsonValue(c.query));
-      if (!c.app_ids[i].empty()) {
+      if (!c.app_ids[i].empty())
         expected->SetKey("_appId", base::JsonValue(c.app_ids[i]));
-      }
       EXPECT_EQ(*expected, *lines[i]) << payload << "\n" << result.out;
     }
     sent_before = sent.size();

@@ -412,24 +412,22 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
   const std::vector<std::string> manager_line = {
       manager(), "--record-command-line=" + args_file(),
       "--record-signals=" + signals_file()};
-  std::vector<std::string> in_container = {"unshare", "--pid", "--fork",
-                                           "--kill-child"};
-  in_container.insert(in_container.end(), manager_line.begin(),
-                      manager_line.end());
   struct Planted {
     const char* what;
+    std::vector<std::string> argv;
     int uid;
     bool killed;
-    std::vector<std::string> argv;
   };
   auto row = [](const char* what, int uid, bool killed,
                 std::vector<std::string> argv) {
-    return Planted{what, uid, killed, std::move(argv)};
+    return Planted{what, std::move(argv), uid, killed};
   };
   const Planted kPlanted[] = {
       row("another user's program named like the manager", 65534, false,
           {namesake}),
-      row("the manager's program in a container", -1, false, in_container),
+      row("the manager's program in a container", -1, false,
+          {"unshare", "--pid", "--fork", "--kill-child", manager(),
+           manager_line[1], manager_line[2]}),
       row("another user's manager", 65534, false, manager_line),
       row("another shell", -1, false,
           {"/bin/sh", "-c", "while :; do sleep 1; done"}),
@@ -451,7 +449,7 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
       row("the service", -1, true, {svc}),
   };
   std::vector<std::unique_ptr<ChildProcess>> planted;
-  for (const auto& row : kPlanted) {
+  for (const Planted& row : kPlanted) {
     ChildOptions options;
     options.argv = row.argv;
     options.uid = row.uid;
@@ -489,9 +487,7 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
 // given: a Python manager under a binfmt entry for byte code keeps its record;
 // an emulator running a link to the service is not the service.
 TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
-  if (geteuid() != 0 || !InPidNamespace()) {
-    GTEST_SKIP() << "needs root and a mount namespace of its own";
-  }
+  if (geteuid() != 0 || !InPidNamespace()) GTEST_SKIP() << "root, own mounts";
   const std::string emulator = InstallManagerCopy("emu");
   const std::string svc = InstallManagerCopy("svc");
   ASSERT_EQ(0, symlink(svc.c_str(), Path("svc_link").c_str()));
@@ -587,9 +583,7 @@ TEST_F(StopKillTest, KillEndsEveryInstanceWithFewDescriptors) {
 // Without a readable /proc nothing can be told: start, stop and kill refuse
 // and leave the live record and its manager alone.
 TEST_F(StopKillTest, WithoutProcStartStopAndKillRefuse) {
-  if (geteuid() != 0 || UnderEmulator()) {
-    GTEST_SKIP() << "needs root to mount over /proc, and no emulator";
-  }
+  if (geteuid() != 0 || UnderEmulator()) GTEST_SKIP() << "root, no emulator";
   pid_t daemon = StartDaemon();
   for (const char* command : {"start", "stop", "kill"}) {
     ChildOptions options = CliOptions({command, "vorn"});
