@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// End-to-end, as an integrator starts: the plug-ins and the vorn-dev files
-// installed with `cmake --install` into a temporary prefix and a temporary
-// DESTDIR, pkg-config on them, and the autopkgtest debian/tests/sdk-example
-// (the installed example host built with make and run) on the prefix.
+// As an integrator starts: the plug-ins and vorn-dev's files installed in a
+// temporary prefix and DESTDIR, pkg-config on them, and the autopkgtest
+// debian/tests/sdk-example (the example host built with make, run) on both.
 
 #include <string>
 #include <utility>

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// End-to-end tests of "vorn_cli metrics" against the receiver stand-in, which
-// process.json names as the manager and the pid file records (the package
-// runs). Prometheus' own tools judge the output: promtool, and node_exporter's
-// textfile collector. A missing tool skips its test, and fails it under CI.
+// "vorn_cli metrics" end to end, the receiver stand-in as the running package
+// (process.json's manager, recorded in the pid file), judged by promtool and a
+// node_exporter; a missing tool skips its test, and fails it under CI.
 
 #include <signal.h>
 #include <sys/stat.h>

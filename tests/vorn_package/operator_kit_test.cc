@@ -139,8 +139,7 @@ int CountLines(const std::string& text, const std::string& part) {
 
 class InitScriptTest : public PackageTest {
  protected:
-  // The script on the test's package, with its pid file (the fixture's by
-  // default) and state folder in the package folder.
+  // The init script on the test's package; pid file and state in its folder.
   ChildResult Init(const std::string& action, const std::string& pid = "") {
     ChildOptions options;
     options.argv = {"sh", VORN_INIT_SCRIPT, action};
@@ -171,8 +170,7 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
       << unconfigured.out << unconfigured.err;
   EXPECT_EQ(3, RunInit("status"));
 
-  // The package's HOME is the state folder, made by the start; the console
-  // shows the LSB line alone.
+  // HOME is the state folder the start makes; the console shows the LSB line.
   WriteProcessJson({"--state=${DIR_HOME}/data"});
   EXPECT_EQ(3, RunInit("status"));
   EXPECT_EQ(0, RunInit("stop"));  // stopping a stopped service succeeds
@@ -330,9 +328,8 @@ TEST(OperatorKitLintTest, LintersReportNothing) {
   }
 }
 
-// vorn-tools' stand-ins explain themselves: usage on standard output,
-// status 0, and nothing started (the process manager would otherwise run
-// until signalled, and logshim would run a program called --help).
+// The stand-ins print their usage and exit 0, starting nothing (the manager
+// would run until signalled, logshim would run a program called --help).
 TEST(StandInsTest, HelpPrintsTheUsageAndExits) {
   for (const char* variable :
        {"VORN_PROCESS_MANAGER", "VORN_LOGSHIM", "VORN_SHELL_SIM"}) {

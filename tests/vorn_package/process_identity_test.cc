@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// The identity rule as a table: each row changes facts of a process that is
-// an instance (or a record's manager) and states the verdict. Plain structs
-// only, so it runs anywhere (no root, no /proc, under an emulator).
+// The identity rule as a table: each row changes an instance's facts and
+// states the verdict. Plain structs only: no root, no /proc, any emulator.
 
 #include "vorn_package/process_identity.h"
 

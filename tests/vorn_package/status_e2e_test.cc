@@ -493,7 +493,7 @@ std::vector<std::unique_ptr<base::JsonValue>> JsonLines(
   return lines;
 }
 
-TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQuery) {
+TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQueryOrFails) {
   StartReceiver({});
   const struct {
     std::vector<std::string> args;
@@ -529,10 +529,7 @@ TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQuery) {
     }
     sent_before = sent.size();
   }
-}
-
-TEST_F(StatusEndToEndTest, JsonOutputFailsOnAnUnknownFormatOrAFullOutput) {
-  StartReceiver({});
+  // An unknown format, or an output that cannot be written, fails.
   test::ChildResult yaml = RunCli({"--status-output=yaml", "status"});
   EXPECT_EQ(1, yaml.exit_code);
   EXPECT_TRUE(test::IsOnlyLogLine(

@@ -525,10 +525,9 @@ TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
   EXPECT_TRUE(IsAlive(linked.pid()));
 }
 
-// A record of another program, or of another package's manager (its
-// vorn_cli a hard link to this one in another folder, its blocking start
-// vouching for nothing here), is stale: check says so and changes nothing,
-// stop signals nothing, and the program's path reaches the log escaped.
+// A record of another program, or of another package's manager (its vorn_cli
+// a hard link to this one elsewhere), is stale: check says so and changes
+// nothing, stop signals nothing, and the program's path is logged escaped.
 TEST_F(StopKillTest, RecordOfAnotherProgramOrPackageIsStale) {
   WriteProcessJson({});
   ASSERT_EQ(0, mkdir(Path("b").c_str(), 0755));
