@@ -151,20 +151,14 @@ TEST_F(MetricsTest, NodeExporterServesTheSeries) {
        "--collector.disable-defaults", "--collector.textfile",
        "--collector.textfile.directory=" + folder},
       &exporter));
-  // It listens on a port of the system's choice, and logs which.
-  int port = 0;
-  for (int i = 0; i < 200 && port == 0; ++i) {
-    usleep(50000);
-    const std::string log = exporter.ReadError();
-    const size_t at = log.find("msg=\"Listening on\" address=127.0.0.1:");
-    if (at != std::string::npos) port = atoi(&log[log.find(':', at) + 1]);
-  }
-  ASSERT_NE(0, port) << exporter.ReadError();
-  auto scrape = [port] {  // GET /metrics, by bash's /dev/tcp
+  // GET /metrics (bash's /dev/tcp) from the port it chose and logged.
+  auto scrape = [&exporter] {
     return RunChild({{"bash", "-c",
-                      "exec 3<>/dev/tcp/127.0.0.1/$0 && printf 'GET /metrics "
-                      "HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3",
-                      std::to_string(port)},
+                      "until p=$(grep -so 'on\" address=127.0.0.1:[0-9]*' "
+                      "/proc/$0/fd/2); do sleep 0.05; done; exec 3<>/dev/tcp/"
+                      "127.0.0.1/${p##*:} && printf 'GET /metrics HTTP/1.0\\r"
+                      "\\n\\r\\n' >&3 && cat <&3",
+                      std::to_string(exporter.pid())},
                      {}})
         .out;
   };

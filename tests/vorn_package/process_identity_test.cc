@@ -82,38 +82,36 @@ const std::vector<std::string> kEmulated = {"/usr/bin/qemu-arm", "/opt/vorn/pm",
 TEST(ProcessIdentityTest, InstancesOfAnEntry) {
   const Verdict kIs = Verdict::kInstance;
   const Verdict kNot = Verdict::kNotInstance;
+  const Verdict kNamed = Verdict::kOtherOwner;
   const struct {
     const char* what;
-    const EntryIdentity* entry;
     Verdict verdict;
     ProcessFacts facts;
+    const EntryIdentity* entry = &kManager;
   } kRows[] = {
-      {"the program file, arguments in any order with others", &kManager, kIs,
-       Facts()},
-      {"another PID namespace", &kManager, kNot, Facts().OtherPidNamespace()},
-      {"another file at the program's path", &kManager, kNot,
+      {"the program file, arguments in any order with others", kIs, Facts()},
+      {"another PID namespace", kNot, Facts().OtherPidNamespace()},
+      {"another file at the program's path", kNot,
        Facts().Exe(99, "/opt/vorn/pm")},
-      {"the program replaced by an upgrade", &kManager, kIs,
-       Facts().Exe(99, kReplaced)},
-      {"a replaced program in another mount namespace", &kManager, kNot,
+      {"the program replaced by an upgrade", kIs, Facts().Exe(99, kReplaced)},
+      {"a replaced program in another mount namespace", kNot,
        Facts().Exe(99, kReplaced).OtherMountNamespace()},
-      {"another user's instance", &kManager, Verdict::kOtherOwner,
-       Facts().User(kOther)},
-      {"another user's replaced program: its link's text is not believed",
-       &kManager, kNot, Facts().User(kOther).Exe(99, kReplaced)},
-      {"a \"#!\" script run by its interpreter", &kScript, kIs,
-       Facts().Exe(30).Args({"/bin/sh", "/opt/vorn/pm.sh"})},
-      {"the interpreter given the script's path, not running it", &kScript,
-       kNot, Facts().Exe(30).Args({"sh", "-c", "sleep 1", "/opt/vorn/pm"})},
-      {"python3 -m svc", &kPython, kIs,
-       Facts().Exe(31).Args({"python3", "-u", "-m", "svc"})},
-      {"python3 with other arguments", &kPython, kNot,
-       Facts().Exe(31).Args({"python3", "-c", "import time"})},
-      {"the program under an ELF emulator", &kManager, kIs,
+      {"another user's instance", kNamed, Facts().User(kOther)},
+      {"another user's replaced program: its link's text is not believed", kNot,
+       Facts().User(kOther).Exe(99, kReplaced)},
+      {"a \"#!\" script run by its interpreter", kIs,
+       Facts().Exe(30).Args({"/bin/sh", "/opt/vorn/pm.sh"}), &kScript},
+      {"the interpreter given the script's path, not running it", kNot,
+       Facts().Exe(30).Args({"sh", "-c", "sleep 1", "/opt/vorn/pm"}), &kScript},
+      {"python3 -m svc", kIs,
+       Facts().Exe(31).Args({"python3", "-u", "-m", "svc"}), &kPython},
+      {"python3 with other arguments", kNot,
+       Facts().Exe(31).Args({"python3", "-c", "import time"}), &kPython},
+      {"the program under an ELF emulator", kIs,
        Facts().Exe(50).Args(kEmulated)},
-      {"a link to the program under an emulator", &kManager, kNot,
+      {"a link to the program under an emulator", kNot,
        Facts().Exe(50).Args({"qemu-arm", "/tmp/pm", "pm", "--verbose"})},
-      {"another user's emulator", &kManager, kNot,
+      {"another user's emulator", kNot,
        Facts().Exe(50).Args(kEmulated).User(kOther)},
   };
   for (const auto& row : kRows) {
@@ -123,10 +121,7 @@ TEST(ProcessIdentityTest, InstancesOfAnEntry) {
 }
 
 TEST(ProcessIdentityTest, RecordedManager) {
-  PackageIdentity identity;
-  identity.entries = {kManager};
-  identity.manager = 0;
-  identity.log_wrapper = File("/bin/logshim", 40);
+  const PackageIdentity identity = {{kManager}, 0, File("/bin/logshim", 40)};
   const struct {
     const char* what;
     uid_t owner;  // of the pid file
