@@ -2,7 +2,7 @@
 // Copyright 2026 The vorn authors
 // As an integrator starts: the plug-ins and vorn-dev's files installed in a
 // temporary prefix and DESTDIR, pkg-config on them, and the autopkgtest
-// debian/tests/sdk-example (the example host built with make, run) on both.
+// debian/tests/sdk-example (the example host built with make, run) on it.
 
 #include <string>
 #include <utility>
