@@ -65,8 +65,7 @@ TEST_P(PluginLibraryTest, ExportsTheFactoryAndTheRefusalQuery) {
   ASSERT_TRUE(library_.loaded()) << dlerror();
   EXPECT_NE(nullptr, library_.factory());
   ASSERT_NE(nullptr, library_.refusal());
-  // Right after the factory: no refusal of a good configuration, the reason
-  // for a refused one.
+  // Right after the factory: none for a good configuration, else the reason.
   vorn::test::ScopedOutputCapture err;  // the refusal's ERROR line
   EXPECT_EQ(nullptr,
             library_.refusal()(library_.Create(GetParam().config, 2).get()));

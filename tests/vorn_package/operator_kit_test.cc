@@ -146,8 +146,8 @@ class InitScriptTest : public PackageTest {
     options.env = {{"VORN_CLI", cli()},
                    {"TMPDIR", dir()},
                    {"VORN_HOME", Path("home")},
-                   {"VORN_DEFAULTS", Path("vorn.default")},
-                   {"VORN_PID_FILE", pid.empty() ? pid_file() : pid}};
+                   {"VORN_PID_FILE", pid.empty() ? pid_file() : pid},
+                   {"VORN_DEFAULTS", Path("vorn.default")}};
     options.cwd = "/";
     options.timeout_ms = 20000;
     return RunChild(options);

@@ -383,10 +383,9 @@ TEST_F(StopKillTest, RecordedPidOfAnotherProcessIsNeverSignalled) {
 }
 
 // Start's clearing and kill's scan reach the package's own processes only:
-// its user's processes that run an entry's program file with the entry's
-// arguments, in vorn_cli's namespaces. Another user's that runs a package
-// program is named (kill exits 1), never signalled, and ended by that
-// user's own kill.
+// its user's processes that run an entry's program file with its arguments,
+// in vorn_cli's namespaces. Another user's is named (kill exits 1), never
+// signalled, and ended by that user's own kill.
 TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for nobody, unshare, mount";
   ASSERT_EQ(0, chmod(dir().c_str(), 0755));

@@ -247,8 +247,6 @@ TEST_F(Lv2ToolsTest, Lv2lsListsTheSixPlugins) {
 
 // Also GStreamer's elements: one pad each way with the plug-in's channel
 // count, the controls as properties.
-// lv2info also shows the maintainer and the presets, and its Turtle
-// description (-p) the licence and the version.
 TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> ports = {
       {"urn:vorn:lv2:governor-stereo",
