@@ -85,7 +85,12 @@ EntryIdentity MakeEntryIdentity(const ProcessConfig& config) {
   entry.program =
       DescribeProgramFile(config.command_line.ProgramPath().value());
   entry.executable = entry.program;
-  const base::StringVector& elements = config.command_pattern.elements();
+  // A config made in code rather than read from process.json may have no
+  // pattern: its command is taken as it stands.
+  const base::StringVector& elements =
+      config.command_pattern.ProgramPath().empty()
+          ? config.command_line.elements()
+          : config.command_pattern.elements();
   entry.arguments.assign(elements.begin() + (elements.empty() ? 0 : 1),
                          elements.end());
   std::string interpreter;

@@ -65,8 +65,8 @@ class AudioHostTest : public testing::Test {
     return data;
   }
 
-  // Runs the host with `args` and the plug-ins' log level `level` (null:
-  // unset); returns its exit status, stderr in *log.
+  // Runs the host with `args`; returns its exit status, stderr in *log.
+  // `level` is the plug-ins' log level (null: unset).
   int RunHost(const std::vector<std::string>& args, std::string* log,
               const char* level = nullptr) {
     std::vector<std::string> argv = {VORN_AUDIO_HOST};
@@ -194,7 +194,7 @@ class AudioHostBlockTest : public AudioHostTest {
     all.push_back("--plugin=" VORN_BLOCK_PROBE_PLUGIN);
     std::string log;
     const int status = RunHost(all, &log);
-    EXPECT_EQ(0, status) << log;  // a plug-in without the refusal query runs
+    EXPECT_EQ(0, status) << log;
     EXPECT_THAT(log, testing::HasSubstr("block probe: standard error as at "
                                         "load\n"));  // never captured
     int channels = 0;

@@ -18,7 +18,6 @@
 namespace {
 
 struct stat stderr_at_load;  // standard error when the library was loaded
-
 __attribute__((constructor)) void NoteStandardError() {
   fstat(2, &stderr_at_load);
 }

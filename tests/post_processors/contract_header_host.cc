@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// What a host compiles first: the contract header, alone. The build compiles
-// this file with each compiler, standard and string layout a host may have
-// (tests/post_processors/CMakeLists.txt): warning-free where the plug-ins'
-// strings fit, refused with the header's reason where they do not.
+// The contract header alone, as a host compiles it with each compiler,
+// standard and string layout (CMakeLists.txt beside this file): warning-free,
+// or refused with the header's reason where the plug-ins' strings differ.
 
 #include "post_processors/audio_post_processor2.h"
 

@@ -64,7 +64,14 @@ class PluginLibraryTest : public testing::TestWithParam<PluginCase> {
 TEST_P(PluginLibraryTest, ExportsTheFactoryAndTheRefusalQuery) {
   ASSERT_TRUE(library_.loaded()) << dlerror();
   EXPECT_NE(nullptr, library_.factory());
-  EXPECT_NE(nullptr, library_.refusal());
+  ASSERT_NE(nullptr, library_.refusal());
+  // Right after the factory: none for a good configuration, else the reason.
+  vorn::test::ScopedOutputCapture err;  // the refusal's ERROR line
+  EXPECT_EQ(nullptr,
+            library_.refusal()(library_.Create(GetParam().config, 2).get()));
+  EXPECT_STREQ(
+      GetParam().refusal,
+      library_.refusal()(library_.Create(GetParam().refused, 2).get()));
 }
 
 TEST_P(PluginLibraryTest, ExportsNothingOfTheBaseLayer) {
@@ -119,18 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("delay_us" has 1 entries for 2 channels)"},
         PluginCase{VORN_SOUND_METER_PLUGIN, R"({"name": "t"})", "[]",
                    "the configuration is not a JSON dictionary"}));
-
-// The refusal query right after the factory: none for a good configuration,
-// the reason for a refused one.
-TEST_P(PluginLibraryTest, RefusalQueryTellsRefusedConfigurationsAndWhy) {
-  ASSERT_TRUE(library_.loaded()) << dlerror();
-  vorn::test::ScopedOutputCapture err;  // the refusal's ERROR line
-  EXPECT_EQ(nullptr,
-            library_.refusal()(library_.Create(GetParam().config, 2).get()));
-  EXPECT_STREQ(
-      GetParam().refusal,
-      library_.refusal()(library_.Create(GetParam().refused, 2).get()));
-}
 
 // The delay refuses a delay too long for the rate in Configure, until a
 // Configure succeeds.

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// End-to-end, as an integrator starts: the plug-ins and the vorn-dev files
-// installed with `cmake --install` into a temporary prefix and a temporary
-// DESTDIR, pkg-config on them, and the autopkgtest debian/tests/sdk-example
-// (the installed example host built with make and run) on the prefix.
+// As an integrator starts: the plug-ins and vorn-dev's files installed in a
+// temporary prefix and DESTDIR, pkg-config on them, and the autopkgtest
+// debian/tests/sdk-example (the example host built with make, run) on it.
 
 #include <string>
 #include <utility>
@@ -17,15 +16,6 @@ namespace vorn {
 namespace test {
 namespace {
 
-ChildResult RunTool(std::vector<std::string> argv,
-                    std::vector<std::pair<std::string, std::string>> env) {
-  ChildOptions options;
-  options.argv = std::move(argv);
-  options.env = std::move(env);
-  options.unset_env = {"VORN_PLUGIN_LOG_LEVEL"};
-  return RunChild(options);
-}
-
 class SdkInstallTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -34,27 +24,13 @@ class SdkInstallTest : public testing::Test {
            {std::pair(dir_.Path("prefix"), std::string()),
             std::pair(std::string("/usr"), dir_.Path("destdir"))}) {
         const ChildResult r =
-            RunTool({VORN_CMAKE, "--install", VORN_BUILD_DIR, "--component",
-                     component, "--prefix", prefix},
-                    {{"DESTDIR", destdir}});
+            RunChild({{VORN_CMAKE, "--install", VORN_BUILD_DIR, "--component",
+                       component, "--prefix", prefix},
+                      {{"DESTDIR", destdir}}});
         ASSERT_EQ(0, r.exit_code) << r.out << r.err;
       }
     }
   }
-  // pkg-config's answer from the .pc file of `tree`, with `option` unless
-  // it is empty.
-  std::string PkgConfig(const std::string& tree, const std::string& option,
-                        std::vector<std::string> argv) {
-    argv.insert(argv.begin(), "pkg-config");
-    argv.push_back("vorn-post-processors");
-    if (!option.empty()) argv.push_back(option);
-    const ChildResult r = RunTool(
-        argv, {{"PKG_CONFIG_PATH", tree + "/" VORN_INSTALL_LIBDIR "/pkgconfig"},
-               {"PKG_CONFIG_ALLOW_SYSTEM_CFLAGS", "1"}});
-    EXPECT_EQ(0, r.exit_code) << r.err;
-    return r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
-  }
-
   ScopedTempDir dir_;
 };
 
@@ -75,14 +51,19 @@ TEST_F(SdkInstallTest, PkgConfigGivesPathsWithAndWithoutDefinePrefix) {
       {staged, "", "/usr"},
       {staged, "--define-prefix", moves ? staged : "/usr"},
   };
+  // pkg-config's answers, one a line, blanks at the ends of lines dropped.
+  const char* kQueries =
+      "for o in '--cflags --variable=plugindir' --cflags --modversion; do "
+      "pkg-config $o $0 vorn-post-processors | sed 's/ *$//'; done";
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.tree + " " + c.define_prefix);
-    EXPECT_EQ(c.root + "/" VORN_INSTALL_PLUGIN_DIR,
-              PkgConfig(c.tree, c.define_prefix,
-                        {"--cflags", "--variable=plugindir"}));
-    EXPECT_EQ("-I" + c.root + "/include",
-              PkgConfig(c.tree, c.define_prefix, {"--cflags"}));
-    EXPECT_EQ("2.0", PkgConfig(c.tree, "", {"--modversion"}));
+    const ChildResult r = RunChild(
+        {{"sh", "-ec", kQueries, c.define_prefix},
+         {{"PKG_CONFIG_PATH", c.tree + "/" VORN_INSTALL_LIBDIR "/pkgconfig"},
+          {"PKG_CONFIG_ALLOW_SYSTEM_CFLAGS", "1"}}});
+    EXPECT_EQ(c.root + "/" VORN_INSTALL_PLUGIN_DIR "\n-I" + c.root +
+                  "/include\n2.0\n",
+              r.out)
+        << c.tree << " " << c.define_prefix << r.err;
   }
 }
 
@@ -91,12 +72,14 @@ TEST_F(SdkInstallTest, ExampleHostBuildsWithMakeAndRunsEachPlugin) {
     GTEST_SKIP() << "a host built with make cannot load these plug-ins";
   }
   const std::string prefix = dir_.Path("prefix");
-  const ChildResult r = RunTool(
+  ChildOptions options(
       {VORN_SOURCE_DIR "/debian/tests/sdk-example"},
       {{"VORN_DEV_EXAMPLES", prefix + "/share/doc/vorn-dev/examples"},
        {"PKG_CONFIG_PATH", prefix + "/" VORN_INSTALL_LIBDIR "/pkgconfig"},
        {"AUTOPKGTEST_TMP", dir_.path()},
        {"CXX", VORN_CXX}});
+  options.unset_env = {"VORN_PLUGIN_LOG_LEVEL"};
+  const ChildResult r = RunChild(options);
   EXPECT_EQ(0, r.exit_code) << r.out << r.err;
   EXPECT_EQ("", r.err);
 }

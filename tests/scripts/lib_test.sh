@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Copyright 2026 The vorn authors
-# The shell library of scripts/ (scripts/lib) as a unit: the help text, the
-# rule for a step that cannot run, the exit commands, the target table's
-# columns and the test bed's package list. Prints one line per check; exits
-# 1 when one fails.
+# scripts/lib as a unit, one line per check; exits 1 when one fails.
 set -uo pipefail
 lib="$(cd "$(dirname "$0")/../../scripts/lib" && pwd)"
 work="$(mktemp -d)"
@@ -13,12 +10,9 @@ failed=0
 
 # check NAME EXPECTED ACTUAL
 check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok    $1"
-  else
-    printf 'FAIL  %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    failed=1
-  fi
+  [ "$2" = "$3" ] && echo "ok    $1" && return
+  printf 'FAIL  %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  failed=1
 }
 
 # probe BODY...: a script that sources the library, then runs BODY.
@@ -35,13 +29,10 @@ check "usage is the header without the licence lines" \
   "$(printf 'Does a thing.\n\n  probe --flag    with a flag')" "$(bash "$work/probe" --help)"
 
 probe 'cannot_run "no binfmt_misc"' 'echo after'
-for ci in "" false true; do
-  out="$(CI=$ci bash "$work/probe" 2>/dev/null)"
-  status=$?
-  expected=0
-  [ "$ci" = true ] && expected=1
-  check "cannot_run with CI=${ci:-unset} says why and exits $expected" \
-    "probe: skipped: no binfmt_misc $expected" "$out $status"
+for ci in :0 false:0 true:1; do # CI's value : the exit status
+  out="$(CI=${ci%:*} bash "$work/probe" 2>/dev/null)"
+  check "cannot_run with CI=${ci%:*} says why and exits ${ci#*:}" \
+    "probe: skipped: no binfmt_misc ${ci#*:}" "$out $?"
 done
 
 probe 'on_exit "echo first"' 'on_exit "echo second"'

@@ -28,6 +28,11 @@ namespace vorn {
 namespace test {
 
 struct ChildOptions {
+  ChildOptions() = default;
+  // The common case in one expression: RunChild({{"ls", dir}, {}}).
+  ChildOptions(std::vector<std::string> argv_in,
+               std::vector<std::pair<std::string, std::string>> env_in)
+      : argv(std::move(argv_in)), env(std::move(env_in)) {}
   // argv[0] is the program: a path, or a name looked up in the PATH of the
   // child's environment.
   std::vector<std::string> argv;

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// End-to-end tests of "vorn_cli metrics": the real vorn_cli against the
-// receiver stand-in, which process.json names as the package's process
-// manager and the pid file records, so that the package counts as running.
-// What vorn_cli writes is checked by Prometheus' own tools: promtool, and a
-// node_exporter serving it through its textfile collector. A tool that is
-// missing skips its test on a developer's machine and fails it under CI.
+// "vorn_cli metrics" end to end, the receiver stand-in as the running package
+// (process.json's manager, recorded in the pid file), judged by promtool and a
+// node_exporter; a missing tool skips its test, and fails it under CI.
 
-#include <arpa/inet.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,18 +21,15 @@ namespace vorn {
 namespace test {
 namespace {
 
-// True when `tool` is on the PATH. Under CI a missing tool fails the test.
 bool ToolPresent(const std::string& tool) {
-  ChildOptions options;
-  options.argv = {"sh", "-c", "command -v \"$0\"", tool};
-  if (RunChild(options).exit_code == 0) return true;
-  if (getenv("CI")) ADD_FAILURE() << tool << " is missing (scripts/setup-deps)";
-  return false;
+  bool present =
+      RunChild({{"sh", "-c", "command -v \"$0\"", tool}, {}}).exit_code == 0;
+  if (!present && getenv("CI")) ADD_FAILURE() << tool << " is missing";
+  return present;
 }
 
 void ExpectPromtoolAccepts(const std::string& text) {
-  ChildOptions options;
-  options.argv = {"promtool", "check", "metrics"};
+  ChildOptions options({"promtool", "check", "metrics"}, {});
   options.stdin_data = text;
   ChildResult result = RunChild(options);
   EXPECT_EQ(0, result.exit_code) << result.out << result.err << text;
@@ -58,16 +50,12 @@ class MetricsTest : public PackageTest {
                         JsonQuote(sim_) + "]}]");
   }
 
-  // Starts the receiver stand-in with `options` as the running package.
-  void StartPackage(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {sim_};
-    argv.insert(argv.end(), options.begin(), options.end());
-    ASSERT_TRUE(StartProgram(argv, &receiver_));
+  // Runs the stand-in with `option` as the package, recorded as running.
+  void StartPackage(const std::string& option) {
+    ASSERT_TRUE(StartProgram({sim_, option}, &receiver_));
     ASSERT_TRUE(WaitForFile(Path("vorn-cli-socket.path"), 5000));
     ASSERT_TRUE(WriteFile(pid_file(), std::to_string(receiver_.pid())));
   }
-
-  // Stops it and drops its record: the package is not running.
   void StopPackage() {
     ChildResult result;
     ASSERT_TRUE(receiver_.Signal(SIGTERM) && receiver_.Wait(5000, &result));
@@ -88,13 +76,12 @@ TEST_F(MetricsTest, SlowEveryExpositionPassesPromtool) {
       "never-answer",    "string-request-id", "no-type",
       "oversized-frame", "malformed-body",    "close-mid-request",
       "answer-late",     "not-a-number",      "not-listening"};
-  // Lines that show how the answers of some of them were taken.
-  // (U+FFFD for control characters; a long name cut before byte 256 at a
-  // character's start.)
+  // Lines that show how some answers were taken: U+FFFD for control
+  // characters, a long name cut before byte 256 at a character's start.
   const std::string r = "\xEF\xBF\xBD", field = "vorn_receiver_status{field=";
   std::string e117;
   while (e117.size() < 234) e117 += "\xC3\xA9";
-  const std::map<std::string, std::vector<std::string>> lines = {
+  std::map<std::string, std::vector<std::string>> lines = {
       {"none", {field + "\"status.volume.level\"} 0.4\n", "_dropped 0\n"}},
       {"huge-answer", {"vorn_receiver_status_fields_dropped 3749\n"}},
       {"deep-nesting", {"vorn_receiver_status_fields_dropped 1\n"}},
@@ -114,18 +101,15 @@ TEST_F(MetricsTest, SlowEveryExpositionPassesPromtool) {
                                         {down, "vorn_receiver_up 0\n"}}) {
     for (const std::string& fault : faults) {
       SCOPED_TRACE(fault);
-      StartPackage({"--fault=" + fault});
+      StartPackage("--fault=" + fault);
       ChildResult result =
           RunCli({"--status-timeout=400", "metrics", "--metrics-file=" + file});
       EXPECT_EQ(0, result.exit_code) << result.err;
       EXPECT_LT(result.elapsed_ms, 2400);  // the time-out, and room to start
-      std::string text = ReadFile(file);
-      std::vector<std::string> expected = {"vorn_package_state 0\n", up_line};
-      if (lines.count(fault)) {
-        expected.insert(expected.end(), lines.at(fault).begin(),
-                        lines.at(fault).end());
-      }
-      for (const std::string& line : expected) {
+      const std::string text = ReadFile(file);
+      lines[fault].insert(lines[fault].end(),
+                          {"vorn_package_state 0\n", up_line});
+      for (const std::string& line : lines[fault]) {
         EXPECT_TRUE(Has(text, line)) << line << " in:\n" << text;
       }
       EXPECT_FALSE(Has(text, "requestId"));
@@ -155,47 +139,34 @@ TEST_F(MetricsTest, FileIsReplacedWholeOrLeftAsItWas) {
   }
 }
 
-// A port on 127.0.0.1 that nothing listens on just now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address = {AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// GET /metrics from 127.0.0.1:`port` (bash's /dev/tcp), once it listens.
-std::string Scrape(int port) {
-  ChildOptions options;
-  options.argv = {"bash", "-c",
-                  "for i in {1..200}; do exec 3<>/dev/tcp/127.0.0.1/$0 && "
-                  "break; sleep 0.05; done 2>/dev/null; printf 'GET /metrics "
-                  "HTTP/1.0\\r\\n\\r\\n' >&3; cat <&3",
-                  std::to_string(port)};
-  return RunChild(options).out;
-}
-
 TEST_F(MetricsTest, NodeExporterServesTheSeries) {
   if (!ToolPresent("prometheus-node-exporter")) {
     GTEST_SKIP() << "prometheus-node-exporter is missing";
   }
   const std::string folder = Path("textfile");
   ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
-  const int port = FreePort();
   ChildProcess exporter;
-  ASSERT_TRUE(
-      StartProgram({"prometheus-node-exporter",
-                    "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                    "--collector.disable-defaults", "--collector.textfile",
-                    "--collector.textfile.directory=" + folder},
-                   &exporter));
+  ASSERT_TRUE(StartProgram(
+      {"prometheus-node-exporter", "--web.listen-address=127.0.0.1:0",
+       "--collector.disable-defaults", "--collector.textfile",
+       "--collector.textfile.directory=" + folder},
+      &exporter));
+  // GET /metrics (bash's /dev/tcp) from the port it chose and logged.
+  auto scrape = [&exporter] {
+    return RunChild({{"bash", "-c",
+                      "until p=$(grep -so 'on\" address=127.0.0.1:[0-9]*' "
+                      "/proc/$0/fd/2); do sleep 0.05; done; exec 3<>/dev/tcp/"
+                      "127.0.0.1/${p##*:} && printf 'GET /metrics HTTP/1.0\\r"
+                      "\\n\\r\\n' >&3 && cat <&3",
+                      std::to_string(exporter.pid())},
+                     {}})
+        .out;
+  };
   const std::string metrics_file = "--metrics-file=" + folder + "/vorn.prom";
 
-  StartPackage({"--device-name=Kitchen"});
+  StartPackage("--device-name=Kitchen");
   ASSERT_EQ(0, RunCli({"metrics", metrics_file}).exit_code);
-  std::string page = Scrape(port);
+  std::string page = scrape();
   for (const char* line :
        {"node_textfile_scrape_error 0\n", "vorn_package_state 0\n",
         "vorn_receiver_up 1\n", "vorn_receiver_info{name=\"Kitchen\"} 1\n",
@@ -208,7 +179,7 @@ TEST_F(MetricsTest, NodeExporterServesTheSeries) {
 
   StopPackage();
   ASSERT_EQ(0, RunCli({"metrics", metrics_file}).exit_code);
-  page = Scrape(port);
+  page = scrape();
   EXPECT_TRUE(Has(page, "vorn_package_state 3\n")) << page;
   EXPECT_TRUE(Has(page, "vorn_receiver_up 0\n"));
   EXPECT_FALSE(Has(page, "vorn_receiver_status{"));

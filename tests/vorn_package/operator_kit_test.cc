@@ -131,25 +131,23 @@ TEST_F(CompletionTest, OffersTheWordsThatCanFollow) {
 // The number of lines of `text` that hold `part`.
 int CountLines(const std::string& text, const std::string& part) {
   int count = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(part) != std::string::npos) ++count;
+  for (const std::string& line : SplitLines(text)) {
+    count += line.find(part) != std::string::npos;
   }
   return count;
 }
 
 class InitScriptTest : public PackageTest {
  protected:
-  // The script on the test's package, with its pid file (the fixture's by
-  // default) and state folder in the package folder.
+  // The init script on the test's package; pid file and state in its folder.
   ChildResult Init(const std::string& action, const std::string& pid = "") {
     ChildOptions options;
     options.argv = {"sh", VORN_INIT_SCRIPT, action};
     options.env = {{"VORN_CLI", cli()},
                    {"TMPDIR", dir()},
                    {"VORN_HOME", Path("home")},
-                   {"VORN_DEFAULTS", Path("vorn.default")},
-                   {"VORN_PID_FILE", pid.empty() ? pid_file() : pid}};
+                   {"VORN_PID_FILE", pid.empty() ? pid_file() : pid},
+                   {"VORN_DEFAULTS", Path("vorn.default")}};
     options.cwd = "/";
     options.timeout_ms = 20000;
     return RunChild(options);
@@ -172,8 +170,7 @@ TEST_F(InitScriptTest, StartStatusStopRestartForceStop) {
       << unconfigured.out << unconfigured.err;
   EXPECT_EQ(3, RunInit("status"));
 
-  // The package's HOME is the state folder, made by the start; the console
-  // shows the LSB line alone.
+  // HOME is the state folder the start makes; the console shows the LSB line.
   WriteProcessJson({"--state=${DIR_HOME}/data"});
   EXPECT_EQ(3, RunInit("status"));
   EXPECT_EQ(0, RunInit("stop"));  // stopping a stopped service succeeds
@@ -331,15 +328,13 @@ TEST(OperatorKitLintTest, LintersReportNothing) {
   }
 }
 
-// vorn-tools' stand-ins explain themselves: usage on standard output,
-// status 0, and nothing started (the process manager would otherwise run
-// until signalled, and logshim would run a program called --help).
+// The stand-ins print their usage and exit 0, starting nothing (the manager
+// would run until signalled, logshim would run a program called --help).
 TEST(StandInsTest, HelpPrintsTheUsageAndExits) {
   for (const char* variable :
        {"VORN_PROCESS_MANAGER", "VORN_LOGSHIM", "VORN_SHELL_SIM"}) {
     const std::string program = getenv(variable);
-    ChildOptions options;
-    options.argv = {program, "--help"};
+    ChildOptions options({program, "--help"}, {});
     options.timeout_ms = 5000;
     ChildResult result = RunChild(options);
     const std::string name = program.substr(program.rfind('/') + 1);

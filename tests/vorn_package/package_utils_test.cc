@@ -346,8 +346,8 @@ TEST_F(PackageUtilsTest, ProgramsMustExistAsGiven) {
   configs_.back().command_line.ParseArgumentVector({dir.Path("missing")});
   EXPECT_FALSE(CheckProgramsExist(configs_));
 
-  // The one more line names the entry, the program, the reason and the file
-  // behind the link that vorn_cli reads; nothing when all programs exist.
+  // One more line names the entry, the file behind the link, the program and
+  // the reason; none when all programs exist.
   ASSERT_EQ(0, symlink(dir.Path("pm").c_str(), dir.Path("link.json").c_str()));
   ScopedLogCapture capture;
   LogMissingProgram(configs_, base::FilePath(dir.Path("link.json")));

@@ -30,14 +30,12 @@ class SlowControlTest : public PackageTest {
   // later of two switches wins), as left over from an earlier run.
   bool StartStaleInstance(const std::vector<std::string>& extra,
                           ChildProcess* child) {
-    std::vector<std::string> argv = {manager(), "--run-time-ms=0",
-                                     "--run-time-ms=3600000"};
-    for (const std::string& file : {args_file(), Path("stale.args")}) {
-      argv.push_back("--record-command-line=" + file);
-    }
-    for (const std::string& file : {signals_file(), Path("stale.signals")}) {
-      argv.push_back("--record-signals=" + file);
-    }
+    std::vector<std::string> argv = {
+        manager(), "--record-command-line=" + Path("stale.args"),
+        "--record-signals=" + Path("stale.signals")};
+    argv.insert(argv.begin() + 1, {"--run-time-ms=0", "--run-time-ms=3600000",
+                                   "--record-command-line=" + args_file(),
+                                   "--record-signals=" + signals_file()});
     argv.insert(argv.end(), extra.begin(), extra.end());
     return StartProgram(argv, child) && WaitForFile(Path("stale.args"), 20000);
   }

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// The identity rule as a table: each row changes facts of a process that is
-// an instance (or a record's manager) and states the verdict. Plain structs
-// only, so it runs anywhere (no root, no /proc, under an emulator).
+// The identity rule as a table: each row changes an instance's facts and
+// states the verdict. Plain structs only: no root, no /proc, any emulator.
 
 #include "vorn_package/process_identity.h"
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +23,8 @@ ProgramFile File(const std::string& path, ino_t inode) {
 }
 
 // vorn_cli: uid 1000, namespaces {1, 1} and {1, 2}, an emulator (flag P).
-Viewpoint View() {
-  return {kUs, {1, 1}, {1, 2}, File("/opt/vorn/vorn_cli", 10), {{{1, 50}, 1}}};
-}
+const Viewpoint kView = {
+    kUs, {1, 1}, {1, 2}, File("/opt/vorn/vorn_cli", 10), {{{1, 50}, 1}}};
 
 // Entries: "/opt/vorn/pm --verbose", a "#!/bin/sh" script, python3 -m svc.
 EntryIdentity Entry(const char* program, ino_t inode, ino_t runs,
@@ -43,142 +40,123 @@ const EntryIdentity kPython = Entry("/usr/bin/python3", 31, 31, {"-m", "svc"});
 const EntryIdentity kLogged =
     Entry("/opt/vorn/pm", 20, 20, {std::string("--log=\0/pm.log", 14)});
 
-// An instance of kManager by uid 1000, with a switch vorn_cli added.
-ProcessFacts Instance() {
-  const std::vector<std::string> args = {"/opt/vorn/pm", "--async",
-                                         "--verbose"};
-  return {100,    50,     kUs,     kUs,     false, true,
-          {1, 1}, {1, 2}, {1, 20}, args[0], "",    args};
-}
-
-using Change = std::function<void(ProcessFacts*)>;
-Change Uids(uid_t real, uid_t effective) {
-  return [=](ProcessFacts* f) {
-    f->real_uid = real;
-    f->effective_uid = effective;
-  };
-}
-Change Exe(ino_t inode, const char* path = "/opt/vorn/other") {
-  return [=](ProcessFacts* f) {
-    f->executable = {1, inode};
-    f->executable_path = path;
-  };
-}
-Change Args(std::vector<std::string> args) {
-  return [=](ProcessFacts* f) { f->args = args; };
-}
-const Change kOtherPidNamespace = [](ProcessFacts* f) {
-  f->pid_namespace = {1, kElsewhere};
+// An instance of kManager by uid 1000, with a switch vorn_cli added; each
+// change below returns the changed facts.
+struct Facts : ProcessFacts {
+  Facts()
+      : ProcessFacts{100,     50,
+                     kUs,     kUs,
+                     false,   true,
+                     {1, 1},  {1, 2},
+                     {1, 20}, "/opt/vorn/pm",
+                     "",      {"/opt/vorn/pm", "--async", "--verbose"}} {}
+  Facts& User(uid_t uid) {
+    real_uid = effective_uid = uid;
+    return *this;
+  }
+  Facts& Exe(ino_t inode, const char* path = "/opt/vorn/other") {
+    executable = {1, inode};
+    executable_path = path;
+    return *this;
+  }
+  Facts& Args(std::vector<std::string> to) {
+    args = std::move(to);
+    return *this;
+  }
+  Facts& OtherPidNamespace() {
+    pid_namespace = {1, kElsewhere};
+    return *this;
+  }
+  Facts& OtherMountNamespace() {
+    mount_namespace = {1, kElsewhere};
+    return *this;
+  }
+  Facts& Orphan() {
+    parent = 1;
+    return *this;
+  }
 };
-const Change kOtherMountNamespace = [](ProcessFacts* f) {
-  f->mount_namespace = {1, kElsewhere};
-};
+// The parent of a blocking start's manager: this vorn_cli run by uid 1000.
+Facts Start() { return Facts().Exe(10, "/opt/vorn/vorn_cli"); }
 const char kReplaced[] = "/opt/vorn/pm (deleted)";
 const std::vector<std::string> kEmulated = {"/usr/bin/qemu-arm", "/opt/vorn/pm",
                                             "pm", "--verbose"};
-
-ProcessFacts Changed(ProcessFacts facts, const std::vector<Change>& changes) {
-  for (const Change& change : changes) change(&facts);
-  return facts;
-}
-
-struct InstanceRow {
-  const char* what;
-  const EntryIdentity* entry;
-  Verdict verdict;
-  std::vector<Change> changes;
-};
-InstanceRow Row(const char* what, const EntryIdentity& entry, Verdict verdict,
-                std::vector<Change> changes = {}) {
-  return {what, &entry, verdict, std::move(changes)};
-}
 
 TEST(ProcessIdentityTest, InstancesOfAnEntry) {
   const Verdict kIs = Verdict::kInstance;
   const Verdict kNot = Verdict::kNotInstance;
   const Verdict kNamed = Verdict::kOtherOwner;
-  const InstanceRow kRows[] = {
-      Row("the program file, arguments in any order with others", kManager,
-          kIs),
-      Row("another PID namespace", kManager, kNot, {kOtherPidNamespace}),
-      Row("another file at the program's path", kManager, kNot,
-          {Exe(99, "/opt/vorn/pm")}),
-      Row("the program replaced by an upgrade", kManager, kIs,
-          {Exe(99, kReplaced)}),
-      Row("a replaced program in another mount namespace", kManager, kNot,
-          {Exe(99, kReplaced), kOtherMountNamespace}),
-      Row("another user's instance", kManager, kNamed, {Uids(kOther, kOther)}),
-      Row("another user's replaced program: its link's text is not believed",
-          kManager, kNot, {Uids(kOther, kOther), Exe(99, kReplaced)}),
-      Row("a \"#!\" script run by its interpreter", kScript, kIs,
-          {Exe(30), Args({"/bin/sh", "/opt/vorn/pm.sh"})}),
-      Row("the interpreter given the script's path, not running it", kScript,
-          kNot, {Exe(30), Args({"sh", "-c", "sleep 1", "/opt/vorn/pm"})}),
-      Row("python3 -m svc", kPython, kIs,
-          {Exe(31), Args({"python3", "-u", "-m", "svc"})}),
-      Row("python3 with other arguments", kPython, kNot,
-          {Exe(31), Args({"python3", "-c", "import time"})}),
-      Row("the program under an ELF emulator", kManager, kIs,
-          {Exe(50), Args(kEmulated)}),
-      Row("a link to the program under an emulator", kManager, kNot,
-          {Exe(50), Args({"qemu-arm", "/tmp/pm", "pm", "--verbose"})}),
-      Row("another user's emulator", kManager, kNot,
-          {Exe(50), Args(kEmulated), Uids(kOther, kOther)}),
-      Row("a log in the starter's home", kLogged, kIs,
-          {Args({"/opt/vorn/pm", "--log=/var/lib/vorn/pm.log"})}),
-      Row("a log of another name in a home", kLogged, kNot,
-          {Args({"/opt/vorn/pm", "--log=/var/lib/vorn/pm.log.1"})}),
+  const struct {
+    const char* what;
+    Verdict verdict;
+    ProcessFacts facts;
+    const EntryIdentity* entry = &kManager;
+  } kRows[] = {
+      {"the program file, arguments in any order with others", kIs, Facts()},
+      {"another PID namespace", kNot, Facts().OtherPidNamespace()},
+      {"another file at the program's path", kNot,
+       Facts().Exe(99, "/opt/vorn/pm")},
+      {"the program replaced by an upgrade", kIs, Facts().Exe(99, kReplaced)},
+      {"a replaced program in another mount namespace", kNot,
+       Facts().Exe(99, kReplaced).OtherMountNamespace()},
+      {"another user's instance", kNamed, Facts().User(kOther)},
+      {"another user's replaced program: its link's text is not believed", kNot,
+       Facts().User(kOther).Exe(99, kReplaced)},
+      {"a \"#!\" script run by its interpreter", kIs,
+       Facts().Exe(30).Args({"/bin/sh", "/opt/vorn/pm.sh"}), &kScript},
+      {"the interpreter given the script's path, not running it", kNot,
+       Facts().Exe(30).Args({"sh", "-c", "sleep 1", "/opt/vorn/pm"}), &kScript},
+      {"python3 -m svc", kIs,
+       Facts().Exe(31).Args({"python3", "-u", "-m", "svc"}), &kPython},
+      {"python3 with other arguments", kNot,
+       Facts().Exe(31).Args({"python3", "-c", "import time"}), &kPython},
+      {"the program under an ELF emulator", kIs,
+       Facts().Exe(50).Args(kEmulated)},
+      {"a link to the program under an emulator", kNot,
+       Facts().Exe(50).Args({"qemu-arm", "/tmp/pm", "pm", "--verbose"})},
+      {"another user's emulator", kNot,
+       Facts().Exe(50).Args(kEmulated).User(kOther)},
+      {"a log in the starter's home", kIs,
+       Facts().Args({"/opt/vorn/pm", "--log=/var/lib/vorn/pm.log"}), &kLogged},
+      {"a log of another name in a home", kNot,
+       Facts().Args({"/opt/vorn/pm", "--log=/var/lib/vorn/pm.log.1"}),
+       &kLogged},
   };
-  for (const InstanceRow& row : kRows) {
-    EXPECT_EQ(row.verdict, JudgeInstance(Changed(Instance(), row.changes),
-                                         *row.entry, View()))
+  for (const auto& row : kRows) {
+    EXPECT_EQ(row.verdict, JudgeInstance(row.facts, *row.entry, kView))
         << row.what;
   }
 }
 
-struct RecordRow {
-  const char* what;
-  uid_t owner;  // of the pid file
-  bool manager;
-  std::vector<Change> changes;         // to the recorded process
-  std::vector<Change> parent_changes;  // to its parent
-};
-RecordRow Row(const char* what, uid_t owner, bool manager,
-              std::vector<Change> changes = {},
-              std::vector<Change> parent_changes = {}) {
-  return {what, owner, manager, std::move(changes), std::move(parent_changes)};
-}
-
 TEST(ProcessIdentityTest, RecordedManager) {
-  PackageIdentity identity;
-  identity.entries = {kManager};
-  identity.manager = 0;
-  identity.log_wrapper = File("/bin/logshim", 40);
-  // The parent: a blocking start of this vorn_cli by uid 1000.
-  const ProcessFacts start = Changed(
-      Instance(),
-      {Exe(10, "/opt/vorn/vorn_cli"), [](ProcessFacts* f) { f->pid = 50; }});
-  const Change kOrphan = [](ProcessFacts* f) { f->parent = 1; };
-  const RecordRow kRows[] = {
-      Row("the manager, run by the record's owner", kUs, true),
-      Row("the manager, run by another than the record's owner", kOther, false),
-      Row("the log wrapper running the manager", kUs, true,
-          {kOrphan, Exe(40), Args({"logshim", "/opt/vorn/pm", "--verbose"})}),
-      Row("the log wrapper running another program", kUs, false,
-          {kOrphan, Exe(40), Args({"logshim", "/opt/vorn/x", "--verbose"})}),
-      Row("another program, child of a blocking start", kUs, true, {Exe(77)}),
-      Row("a child of another package's start (a hard link elsewhere)", kUs,
-          false, {Exe(77)}, {Exe(10, "/srv/b/vorn_cli")}),
-      Row("a child of a start in another mount namespace", kUs, false,
-          {Exe(77)}, {kOtherMountNamespace}),
-      Row("a child of a start run by another user", kUs, false, {Exe(77)},
-          {Uids(kOther, kOther)}),
+  const PackageIdentity identity = {{kManager}, 0, File("/bin/logshim", 40)};
+  const struct {
+    const char* what;
+    uid_t owner;  // of the pid file
+    bool manager;
+    ProcessFacts facts = Facts();
+    ProcessFacts parent = Start();
+  } kRows[] = {
+      {"the manager, run by the record's owner", kUs, true},
+      {"the manager, run by another than the record's owner", kOther, false},
+      {"the log wrapper running the manager", kUs, true,
+       Facts().Orphan().Exe(40).Args({"logshim", "/opt/vorn/pm", "--verbose"})},
+      {"the log wrapper running another program", kUs, false,
+       Facts().Orphan().Exe(40).Args({"logshim", "/opt/vorn/x", "--verbose"})},
+      {"another program, child of a blocking start", kUs, true,
+       Facts().Exe(77)},
+      {"a child of another package's start (a hard link elsewhere)", kUs, false,
+       Facts().Exe(77), Start().Exe(10, "/srv/b/vorn_cli")},
+      {"a child of a start in another mount namespace", kUs, false,
+       Facts().Exe(77), Start().OtherMountNamespace()},
+      {"a child of a start run by another user", kUs, false, Facts().Exe(77),
+       Start().User(kOther)},
   };
-  for (const RecordRow& row : kRows) {
-    ProcessFacts parent = Changed(start, row.parent_changes);
+  for (const auto& row : kRows) {
+    ProcessFacts parent = row.parent;
+    parent.pid = 50;
     EXPECT_EQ(row.manager,
-              IsRecordedManager(Changed(Instance(), row.changes), &parent,
-                                identity, View(), row.owner))
+              IsRecordedManager(row.facts, &parent, identity, kView, row.owner))
         << row.what;
   }
 }

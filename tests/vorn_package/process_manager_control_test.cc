@@ -238,13 +238,12 @@ TEST(ProcessIdentityTest, ScriptsRunUnderTheirInterpreterAndTheFirstManager) {
   configs[0].name = configs[1].name = "process_manager";
   PackageIdentity identity =
       MakePackageIdentity(configs, base::FilePath(" /bin/logshim "));
-  ASSERT_TRUE(identity.Manager());
-  EXPECT_EQ(script, identity.Manager()->program.path);
-  EXPECT_TRUE(identity.Manager()->executable.found &&
-              identity.Manager()->executable.path == "/bin/sh");
-  EXPECT_TRUE(identity.Manager()->script);
-  EXPECT_EQ((std::vector<std::string>{"--x", "plain"}),
-            identity.Manager()->arguments);
+  const EntryIdentity* manager = identity.Manager();
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(script, manager->program.path);
+  EXPECT_TRUE(manager->executable.found &&
+              manager->executable.path == "/bin/sh" && manager->script);
+  EXPECT_EQ((std::vector<std::string>{"--x", "plain"}), manager->arguments);
   EXPECT_EQ("/bin/logshim", identity.log_wrapper.path);
 }
 

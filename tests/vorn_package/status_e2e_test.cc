@@ -408,8 +408,7 @@ TEST_F(StatusEndToEndTest, RootRefusesAnotherUsersPathFileUnlessNamed) {
 
 // Root believes another user's receiver only when that user wrote its file.
 TEST_F(StatusEndToEndTest, ReceiverOfAnotherUserIsBelievedOnlyFromItsFile) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "needs root to run the stand-in as nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run nobody's stand-in";
   const std::string shared = dir_.Path("shared");
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));
   ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
@@ -494,7 +493,7 @@ std::vector<std::unique_ptr<base::JsonValue>> JsonLines(
   return lines;
 }
 
-TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQuery) {
+TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQueryOrFails) {
   StartReceiver({});
   const struct {
     std::vector<std::string> args;
@@ -524,17 +523,13 @@ TEST_F(StatusEndToEndTest, JsonOutputIsEachAnswerAsSentPlusItsQuery) {
       std::unique_ptr<base::JsonValue> expected = base::ParseJson(payload);
       ASSERT_TRUE(expected && lines[i]) << payload << result.out;
       expected->SetKey("_query", base::JsonValue(c.query));
-      if (!c.app_ids[i].empty()) {
+      if (!c.app_ids[i].empty())
         expected->SetKey("_appId", base::JsonValue(c.app_ids[i]));
-      }
       EXPECT_EQ(*expected, *lines[i]) << payload << "\n" << result.out;
     }
     sent_before = sent.size();
   }
-}
-
-TEST_F(StatusEndToEndTest, JsonOutputFailsOnAnUnknownFormatOrAFullOutput) {
-  StartReceiver({});
+  // An unknown format, or an output that cannot be written, fails.
   test::ChildResult yaml = RunCli({"--status-output=yaml", "status"});
   EXPECT_EQ(1, yaml.exit_code);
   EXPECT_TRUE(test::IsOnlyLogLine(

@@ -383,10 +383,9 @@ TEST_F(StopKillTest, RecordedPidOfAnotherProcessIsNeverSignalled) {
 }
 
 // Start's clearing and kill's scan reach the package's own processes only:
-// its user's processes that run an entry's program file with the entry's
-// arguments, in vorn_cli's namespaces. Another user's that runs a package
-// program is named (kill exits 1), never signalled, and ended by that
-// user's own kill.
+// its user's processes that run an entry's program file with its arguments,
+// in vorn_cli's namespaces. Another user's is named (kill exits 1), never
+// signalled, and ended by that user's own kill.
 TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for nobody, unshare, mount";
   ASSERT_EQ(0, chmod(dir().c_str(), 0755));
@@ -412,24 +411,22 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
   const std::vector<std::string> manager_line = {
       manager(), "--record-command-line=" + args_file(),
       "--record-signals=" + signals_file()};
-  std::vector<std::string> in_container = {"unshare", "--pid", "--fork",
-                                           "--kill-child"};
-  in_container.insert(in_container.end(), manager_line.begin(),
-                      manager_line.end());
   struct Planted {
     const char* what;
+    std::vector<std::string> argv;
     int uid;
     bool killed;
-    std::vector<std::string> argv;
   };
   auto row = [](const char* what, int uid, bool killed,
                 std::vector<std::string> argv) {
-    return Planted{what, uid, killed, std::move(argv)};
+    return Planted{what, std::move(argv), uid, killed};
   };
   const Planted kPlanted[] = {
       row("another user's program named like the manager", 65534, false,
           {namesake}),
-      row("the manager's program in a container", -1, false, in_container),
+      row("the manager's program in a container", -1, false,
+          {"unshare", "--pid", "--fork", "--kill-child", manager(),
+           manager_line[1], manager_line[2]}),
       row("another user's manager", 65534, false, manager_line),
       row("another shell", -1, false,
           {"/bin/sh", "-c", "while :; do sleep 1; done"}),
@@ -451,7 +448,7 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
       row("the service", -1, true, {svc}),
   };
   std::vector<std::unique_ptr<ChildProcess>> planted;
-  for (const auto& row : kPlanted) {
+  for (const Planted& row : kPlanted) {
     ChildOptions options;
     options.argv = row.argv;
     options.uid = row.uid;
@@ -489,9 +486,7 @@ TEST_F(StopKillTest, ScansReachOnlyThePackagesOwnProcesses) {
 // given: a Python manager under a binfmt entry for byte code keeps its record;
 // an emulator running a link to the service is not the service.
 TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
-  if (geteuid() != 0 || !InPidNamespace()) {
-    GTEST_SKIP() << "needs root and a mount namespace of its own";
-  }
+  if (geteuid() != 0 || !InPidNamespace()) GTEST_SKIP() << "root, own mounts";
   const std::string emulator = InstallManagerCopy("emu");
   const std::string svc = InstallManagerCopy("svc");
   ASSERT_EQ(0, symlink(svc.c_str(), Path("svc_link").c_str()));
@@ -529,28 +524,10 @@ TEST_F(StopKillTest, OnlyElfEmulatorsAreSeenThroughAndByPath) {
   EXPECT_TRUE(IsAlive(linked.pid()));
 }
 
-// Another program's record is stale: check says so and changes nothing,
-// stop deletes it, and the program's path reaches the log escaped.
-TEST_F(StopKillTest, AnotherProgramsRecordIsReadByCheckAndEscapedByStop) {
-  WriteProcessJson({});
-  const std::string evil = InstallManagerCopy("x\x1b[2J\x07");
-  ChildProcess other;
-  ASSERT_TRUE(StartForeground(evil, Path("evil.args"), &other));
-  const std::string pid = std::to_string(other.pid());
-  ASSERT_TRUE(WriteFile(pid_file(), pid));
-  EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
-  EXPECT_EQ(pid, ReadFile(pid_file()));
-  ChildResult stop = RunCli({"stop", "vorn"});
-  EXPECT_TRUE(HasLogLine(stop.err, "ERROR", kControl,
-                         "Recorded pid belongs to another program: pid=" + pid +
-                             ", program=" + logging::EscapeForLog(evil)));
-  EXPECT_EQ(std::string::npos, stop.err.find('\x1b'));
-  EXPECT_TRUE(stop.exit_code == 1 && IsAlive(other.pid()));
-}
-
-// Another package's vorn_cli, a hard link to this one in another folder,
-// never vouches for this package's record.
-TEST_F(StopKillTest, AnotherPackagesStartNeverVouchesForThisRecord) {
+// A record of another program, or of another package's manager (its vorn_cli
+// a hard link to this one elsewhere), is stale: check says so and changes
+// nothing, stop signals nothing, and the program's path is logged escaped.
+TEST_F(StopKillTest, RecordOfAnotherProgramOrPackageIsStale) {
   WriteProcessJson({});
   ASSERT_EQ(0, mkdir(Path("b").c_str(), 0755));
   ASSERT_EQ(0, link(cli().c_str(), Path("b/vorn_cli").c_str()));
@@ -560,12 +537,25 @@ TEST_F(StopKillTest, AnotherPackagesStartNeverVouchesForThisRecord) {
   ChildOptions options = CliOptions(
       {"start", "vorn", "--store-process-manager-pid", "--log-wrapper-path="});
   options.argv[EmulatorPrefix().size()] = Path("b/vorn_cli");
-  ChildProcess start_b;
+  ChildProcess start_b, other;
   ASSERT_TRUE(start_b.Start(options));
-  pid_t manager_b = WaitForPidInFile(20000);
-  EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
-  EXPECT_EQ(1, RunCli({"stop", "vorn"}).exit_code);
-  EXPECT_TRUE(IsAlive(manager_b));
+  const pid_t manager_b = WaitForPidInFile(20000);
+  const std::string evil = InstallManagerCopy("x\x1b[2J\x07");
+  ASSERT_TRUE(StartForeground(evil, Path("evil.args"), &other));
+  ChildResult stop;
+  for (pid_t recorded : {manager_b, other.pid()}) {
+    const std::string pid = std::to_string(recorded);
+    ASSERT_TRUE(WriteFile(pid_file(), pid));
+    EXPECT_EQ(1, RunCli({"check", "vorn"}).exit_code);
+    EXPECT_EQ(pid, ReadFile(pid_file()));
+    stop = RunCli({"stop", "vorn"});
+    EXPECT_TRUE(stop.exit_code == 1 && IsAlive(recorded)) << stop.err;
+  }
+  EXPECT_TRUE(HasLogLine(stop.err, "ERROR", kControl,
+                         "Recorded pid belongs to another program: pid=" +
+                             std::to_string(other.pid()) +
+                             ", program=" + logging::EscapeForLog(evil)));
+  EXPECT_EQ(std::string::npos, stop.err.find('\x1b'));
 }
 
 // kill holds one process at a time: with few descriptors it still ends
@@ -574,27 +564,24 @@ TEST_F(StopKillTest, KillEndsEveryInstanceWithFewDescriptors) {
   const std::string svc = InstallManagerCopy("svc");
   WriteProcessJson({}, "",
                    {R"({"name": "svc", "command": [)" + JsonQuote(svc) + "]}"});
-  std::vector<std::unique_ptr<ChildProcess>> instances(40);
-  for (auto& instance : instances) {
-    instance = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(StartProgram({svc}, instance.get()));
+  ChildProcess instances[40];
+  for (ChildProcess& instance : instances) {
+    ASSERT_TRUE(StartProgram({svc}, &instance));
   }
   usleep(300000);
   ChildOptions options = CliOptions({"kill", "vorn"});
   options.argv.insert(options.argv.begin(),
                       {"sh", "-c", "ulimit -n 24 && exec \"$@\"", "sh"});
   EXPECT_EQ(0, RunChild(options).exit_code);
-  for (auto& instance : instances) {
-    EXPECT_TRUE(WaitUntilGone(instance->pid(), 5000));
+  for (ChildProcess& instance : instances) {
+    EXPECT_TRUE(WaitUntilGone(instance.pid(), 5000));
   }
 }
 
 // Without a readable /proc nothing can be told: start, stop and kill refuse
 // and leave the live record and its manager alone.
 TEST_F(StopKillTest, WithoutProcStartStopAndKillRefuse) {
-  if (geteuid() != 0 || UnderEmulator()) {
-    GTEST_SKIP() << "needs root to mount over /proc, and no emulator";
-  }
+  if (geteuid() != 0 || UnderEmulator()) GTEST_SKIP() << "root, no emulator";
   pid_t daemon = StartDaemon();
   for (const char* command : {"start", "stop", "kill"}) {
     ChildOptions options = CliOptions({command, "vorn"});

@@ -120,9 +120,8 @@ TEST_F(ProcessTest, HandlesAreValidOnlyWithAPid) {
   EXPECT_EQ(12, ProcessHandle(12).pid());
 }
 
-// A pin tells a live process from an ended one (a zombie), by pidfd or bare
-// pid, and a failure to pin from an end. The ") Z " that the program's name
-// puts in its stat record is no zombie's state.
+// A pin tells live from ended (a zombie) by pidfd or bare pid, and a failure
+// to pin from an end; the ") Z " in the program's stat record is no state.
 TEST_F(ProcessTest, PinTellsLiveEndedGoneAndUnpinnable) {
   std::string program = CopyProgram("/bin/sleep", "x) Z 1 1 (y");
   for (bool pidfds : {true, false}) {

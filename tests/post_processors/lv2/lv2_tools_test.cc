@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 The vorn authors
-// End-to-end, as a new user would try it: the bundle installed with `cmake
-// --install` into a temporary prefix, then the standard LV2 tools on it
-// (lv2_validate, lv2ls, lv2info, lv2apply), and lv2apply's output compared
+// End-to-end, as a new user would try it: the bundle, header and pkg-config
+// file installed with `cmake --install` into a temporary prefix, then the
+// standard LV2 tools on it (lv2_validate, lv2ls, lv2info, lv2apply; a host
+// built with the header: sdk_install_test), and lv2apply's output compared
 // bit for bit with vorn_audio_host's on WAV files made here. Where GStreamer
 // is installed (scripts/setup-deps --gst), the same through its LV2 bridge.
-// (The contract header and pkg-config file: sdk_install_test.)
 
 #include <sndfile.h>
 
@@ -247,8 +247,6 @@ TEST_F(Lv2ToolsTest, Lv2lsListsTheSixPlugins) {
 
 // Also GStreamer's elements: one pad each way with the plug-in's channel
 // count, the controls as properties.
-// lv2info also shows the maintainer and the presets, and its Turtle
-// description (-p) the licence and the version.
 TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> ports = {
       {"urn:vorn:lv2:governor-stereo",
@@ -268,22 +266,20 @@ TEST_F(Lv2ToolsTest, Lv2infoAndGstInspectShowThePorts) {
   for (const auto& [uri, symbols] : ports) {
     const ChildResult r = RunTool({"lv2info", uri}, {{"LV2_PATH", Lv2Path()}});
     ASSERT_EQ(0, r.exit_code) << uri << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\tAuthor:            vorn maintainers\n"));
     const bool governor = uri.find("governor") != std::string::npos;
     const bool delay = uri.find("delay") != std::string::npos;
-    EXPECT_THAT(r.out, HasSubstr("\tAuthor:            vorn maintainers\n"));
     EXPECT_THAT(r.out, HasSubstr(std::string("\tPresets: \n") +
                                  (governor ? "\t         Night mode\n"
                                   : delay  ? "\t         Lip sync, 40 ms\n"
                                            : "\n")));
     const std::string turtle = dir_.Path(uri.substr(13) + ".ttl");
     RunTool({"lv2info", "-p", turtle, uri}, {{"LV2_PATH", Lv2Path()}});
-    EXPECT_THAT(
-        ReadFile(turtle),
-        testing::AllOf(
-            HasSubstr(
-                "doap:license <http://opensource.org/licenses/Apache-2.0>"),
-            HasSubstr("lv2:minorVersion 2 ;"),
-            HasSubstr("lv2:microVersion 0 ;")));
+    for (const char* line :
+         {"doap:license <http://opensource.org/licenses/Apache-2.0>",
+          "lv2:minorVersion 2 ;", "lv2:microVersion 0 ;"}) {
+      EXPECT_THAT(ReadFile(turtle), HasSubstr(line));
+    }
     for (size_t i = 0; i < symbols.size(); ++i) {
       EXPECT_THAT(r.out,
                   HasSubstr("Port " + std::to_string(i) + ":\n\t\tType:"))
