@@ -43,10 +43,7 @@ option(VORN_INSTALL_TOOLS
        "Install vorn_audio_host and the stand-ins of tools/ (component tools)"
        OFF)
 
-set(VORN_INSTALL_PROGRAM_DIR "${CMAKE_INSTALL_LIBEXECDIR}/vorn" CACHE STRING
-    "Folder, below the prefix, of vorn_cli")
-set(VORN_INSTALL_PLUGIN_DIR "${CMAKE_INSTALL_LIBDIR}/vorn" CACHE STRING
-    "Folder, below the prefix, of the audio post-processor plug-ins")
+# VORN_INSTALL_PROGRAM_DIR and VORN_INSTALL_PLUGIN_DIR: the top CMakeLists.txt.
 set(VORN_PROCESS_JSON "${PROJECT_SOURCE_DIR}/packaging/process.json" CACHE
     FILEPATH "The example process.json installed in <docdir>/examples")
 
