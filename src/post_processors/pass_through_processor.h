@@ -31,8 +31,8 @@ class PassThroughProcessor final : public AudioPostProcessor2 {
   ~PassThroughProcessor() override;
 
   // The reason `processor` was refused, when it is a PassThroughProcessor
-  // (made by this library or another vorn plug-in library); else null. The
-  // text lives as long as the processor.
+  // made by this library; else null. The text lives as long as the
+  // processor.
   static const char* RefusalOf(const AudioPostProcessor2* processor);
 
   // Stores a positive rate and returns true; logs an ERROR and returns false,

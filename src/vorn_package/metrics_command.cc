@@ -35,6 +35,7 @@ void QueryReceiver(const PackageContext& context, base::TimeTicks deadline,
   std::unique_ptr<base::SingleThreadTaskExecutor> executor =
       base::SingleThreadTaskExecutor::Create(base::MessagePumpType::IO);
   if (executor == nullptr) return;  // logged by Create
+  // Declared after the loop, so its sockets and tasks go first.
   auto service = std::make_unique<VornStatusService>(RequestTimeout(deadline));
   if (ConnectToReceiver(context, deadline, service.get())) {
     service->set_request_timeout(RequestTimeout(deadline));
@@ -52,17 +53,15 @@ void QueryReceiver(const PackageContext& context, base::TimeTicks deadline,
       LOG(ERROR) << "Failed to get receiver status";
     }
   }
-  // The service's sockets and tasks go before the loop they live on.
-  service.reset();
-  executor.reset();
 }
 
-}  // namespace
-
+// How long one pass may take: the status time-out.
 base::TimeDelta MetricsTimeout(const base::ParsedCommandLine& command_line) {
   const base::TimeDelta timeout = ParseStatusTimeout(command_line);
   return timeout > base::TimeDelta() ? timeout : kStatusRequestTimeout;
 }
+
+}  // namespace
 
 int RunMetricsCommand(const PackageContext& context) {
   const base::TimeTicks start = base::TimeTicks::Now();

@@ -17,15 +17,11 @@
 #ifndef VORN_VORN_PACKAGE_METRICS_COMMAND_H_
 #define VORN_VORN_PACKAGE_METRICS_COMMAND_H_
 
-#include "base/logging/time.h"
 #include "vorn_package/package_utils.h"
 
 namespace vorn {
 
 inline constexpr char kMetricsFileSwitch[] = "metrics-file";
-
-// How long one pass may take for vorn_cli's `command_line`.
-base::TimeDelta MetricsTimeout(const base::ParsedCommandLine& command_line);
 
 // Runs the pass. With "metrics-file" the exposition is written to a new
 // file beside that path (mode 0644) and renamed over it, so a reader sees

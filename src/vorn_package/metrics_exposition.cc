@@ -56,6 +56,14 @@ void AppendHeader(const MetricFamily& family, std::string* out) {
   *out += " gauge\n";
 }
 
+// A family of one unlabelled sample: its header, then "name value".
+void AppendGauge(const MetricFamily& family, const std::string& value,
+                 std::string* out) {
+  AppendHeader(family, out);
+  *out += family.name;
+  *out += ' ' + value + '\n';
+}
+
 // The shortest text that reads back as `value`, in the format's spelling of
 // the values JSON has none for.
 std::string FormatValue(double value) {
@@ -167,16 +175,11 @@ class StatusFieldWriter {
 
 std::string BuildMetricsExposition(const MetricsSample& sample) {
   std::string out;
-  AppendHeader(kPackageState, &out);
-  out += kPackageState.name;
-  out += ' ' + std::to_string(sample.package_state) + '\n';
-  AppendHeader(kReceiverUp, &out);
-  out += kReceiverUp.name;
-  out += sample.receiver_up ? " 1\n" : " 0\n";
+  AppendGauge(kPackageState, std::to_string(sample.package_state), &out);
+  AppendGauge(kReceiverUp, sample.receiver_up ? "1" : "0", &out);
   if (sample.queried) {
-    AppendHeader(kQuerySeconds, &out);
-    out += kQuerySeconds.name;
-    out += ' ' + FormatValue(sample.query_time.InMicroseconds() / 1e6) + '\n';
+    AppendGauge(kQuerySeconds,
+                FormatValue(sample.query_time.InMicroseconds() / 1e6), &out);
   }
 
   std::string name;
@@ -197,9 +200,7 @@ std::string BuildMetricsExposition(const MetricsSample& sample) {
       AppendHeader(kReceiverStatus, &out);
       out += fields;
     }
-    AppendHeader(kFieldsDropped, &out);
-    out += kFieldsDropped.name;
-    out += ' ' + std::to_string(writer.dropped()) + '\n';
+    AppendGauge(kFieldsDropped, std::to_string(writer.dropped()), &out);
   }
   return out;
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -321,17 +320,16 @@ void LogMissingProgram(const std::vector<ProcessConfig>& configs,
                        const base::FilePath& config_path) {
   size_t index = 0;
   for (const ProcessConfig& config : configs) {
-    const std::string program = config.command_line.ProgramPath().value();
-    if (access(program.c_str(), F_OK) != 0) {
+    const base::FilePath& program = config.command_line.ProgramPath();
+    if (!base::PathExists(program)) {
       const int reason = errno;
-      char resolved[PATH_MAX];
-      const char* file = realpath(config_path.value().c_str(), resolved);
+      base::FilePath file = base::MakeAbsolute(config_path);
+      if (file.empty()) file = config_path;
       errno = reason;
       PLOG(ERROR) << "Program of entry '" << logging::EscapeForLog(config.name)
                   << "' (index=" << index << ") in "
-                  << logging::EscapeForLog(
-                         file != nullptr ? file : config_path.value())
-                  << " cannot be found: " << logging::EscapeForLog(program);
+                  << logging::EscapeForLog(file.value()) << " cannot be found: "
+                  << logging::EscapeForLog(program.value());
       return;
     }
     ++index;

@@ -200,8 +200,8 @@ enum class SharedFileStatus {
 // back later), and its folder belongs to root or to the file's owner and is
 // not writable by others unless sticky. `*content` and `*info` are filled
 // whenever the file was read (kTooLarge, kRefused, kTrusted); `*refusal`
-// says why for kRefused and for the kUnreadable cases named above, and is
-// cleared otherwise.
+// says why for kTooLarge, kRefused and the kUnreadable cases named above,
+// and is cleared otherwise.
 SharedFileStatus ReadSharedFile(const base::FilePath& path, size_t max_size,
                                 FileOwners owners, std::string* content,
                                 base::RegularFileInfo* info,

@@ -70,10 +70,7 @@ ProgramFile DescribeProgramFile(const std::string& path) {
   ProgramFile file;
   file.path = path;
   if (path.empty()) return file;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    file.resolved = resolved;
-    free(resolved);
-  }
+  file.resolved = base::MakeAbsolute(base::FilePath(path)).value();
   file.found = !file.resolved.empty() &&
                base::GetFileId(base::FilePath(file.resolved), &file.id);
   return file;
@@ -163,13 +160,7 @@ bool ReadViewpoint(Viewpoint* view, std::string* why) {
     return false;
   }
   view->own_program.path = own_path;
-  view->own_program.resolved = own_path;
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (own_path.size() > kDeleted.size() &&
-      own_path.compare(own_path.size() - kDeleted.size(), kDeleted.size(),
-                       kDeleted) == 0) {
-    view->own_program.resolved.resize(own_path.size() - kDeleted.size());
-  }
+  view->own_program.resolved = std::string(WithoutDeletedMark(own_path));
   view->own_program.found = true;
   view->emulators = ReadEmulators(base::FilePath(kBinfmtFolder));
   return true;

@@ -18,12 +18,6 @@ bool HasDeletedMark(std::string_view path) {
          path.substr(path.size() - kDeletedSuffix.size()) == kDeletedSuffix;
 }
 
-// `path` without that mark.
-std::string_view WithoutDeletedMark(std::string_view path) {
-  if (HasDeletedMark(path)) path.remove_suffix(kDeletedSuffix.size());
-  return path;
-}
-
 bool InOwnPidNamespace(const ProcessFacts& facts, const Viewpoint& view) {
   return facts.examined && facts.pid_namespace == view.pid_namespace;
 }
@@ -154,6 +148,11 @@ bool RunsManagerUnderLogWrapper(const ProcessFacts& facts,
 
 }  // namespace
 
+std::string_view WithoutDeletedMark(std::string_view path) {
+  if (HasDeletedMark(path)) path.remove_suffix(kDeletedSuffix.size());
+  return path;
+}
+
 bool RunsAs(const ProcessFacts& facts, uid_t uid) {
   return facts.real_uid == uid && facts.effective_uid == uid;
 }
@@ -179,8 +178,7 @@ bool IsBlockingStart(const ProcessFacts& facts, const Viewpoint& view,
   return RunsAs(facts, owner) && InOwnPidNamespace(facts, view) &&
          InOwnMountNamespace(facts, view) &&
          RunsFile(facts, view.own_program, view) &&
-         WithoutDeletedMark(facts.executable_path) ==
-             WithoutDeletedMark(view.own_program.path);
+         WithoutDeletedMark(facts.executable_path) == view.own_program.resolved;
 }
 
 bool IsRecordedManager(const ProcessFacts& facts, const ProcessFacts* parent,

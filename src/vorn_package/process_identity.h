@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files/file_util.h"
@@ -175,6 +176,10 @@ struct ProcessFacts {
 
 // The process runs as `uid` (real and effective user ids).
 bool RunsAs(const ProcessFacts& facts, uid_t uid);
+
+// `path` (an exe link's text) without the " (deleted)" the kernel appends
+// when the file was removed or replaced.
+std::string_view WithoutDeletedMark(std::string_view path);
 
 enum class Verdict {
   kNotInstance,

@@ -33,15 +33,6 @@ using logging::EscapeForLog;
 
 constexpr char kProcessManagerName[] = "process_manager";
 
-// The first record named "process_manager", or null.
-const ProcessConfig* FindProcessManager(
-    const std::vector<ProcessConfig>& configs) {
-  for (const ProcessConfig& config : configs) {
-    if (config.name == kProcessManagerName) return &config;
-  }
-  return nullptr;
-}
-
 // False, after an ERROR naming the entry, when `config`'s program path ends
 // in "/": it names no program whose instances could be looked for.
 bool HasProgramName(const ProcessConfig& config) {
@@ -485,15 +476,16 @@ int StartProcessManager(const PackageContext& context, bool detached) {
   if (view == nullptr) return 1;
   ProcessManagerRecord record =
       ReadProcessManagerRecord(&package, /*log_errors=*/false);
-  if (record.status == RecordStatus::kUnknown && package.config().Load()) {
+  // A live record that cannot be identified is taken as running, unless the
+  // reason is process.json, which the next step refuses anyway.
+  const bool unknown =
+      record.status == RecordStatus::kUnknown && package.config().Load();
+  if (unknown) {
     LOG(ERROR) << "Cannot tell whether the recorded process is the process "
                   "manager; not starting another: pid="
                << record.pid << ", " << record.why;
   }
-  // A live record that cannot be identified is taken as running, unless the
-  // reason is process.json, which the next step refuses anyway.
-  if (record.status == RecordStatus::kRunning ||
-      (record.status == RecordStatus::kUnknown && package.config().Load())) {
+  if (unknown || record.status == RecordStatus::kRunning) {
     LOG(WARNING) << "Process manager is already running.";
     return 1;
   }
@@ -515,12 +507,12 @@ int StartProcessManager(const PackageContext& context, bool detached) {
   }
   base::CheckAcceptedSwitches(own_line, AcceptedOptionNames(),
                               ExternalFlagNames(configs));
-  const ProcessConfig* manager = FindProcessManager(configs);
-  if (manager == nullptr) {
+  if (identity->Manager() == nullptr) {
     LOG(ERROR) << "Cannot find '" << kProcessManagerName
                << "' in process configs.";
     return 2;
   }
+  const ProcessConfig* manager = &configs[identity->manager];
   if (HasProgramName(*manager) &&
       !ClearStaleInstances(*identity->Manager(), *view)) {
     return 1;

@@ -238,4 +238,12 @@ bool PathExists(const FilePath& path) {
   return RetryOnEintr([&] { return access(path.value().c_str(), F_OK); }) == 0;
 }
 
+FilePath MakeAbsolute(const FilePath& path) {
+  char* resolved = realpath(path.value().c_str(), nullptr);
+  if (resolved == nullptr) return FilePath();
+  FilePath result(resolved);
+  free(resolved);
+  return result;
+}
+
 }  // namespace base

@@ -124,6 +124,10 @@ bool GetFileId(const FilePath& path, FileId* id);
 // against the current directory.
 bool PathExists(const FilePath& path);
 
+// `path` as an absolute path with every link resolved; empty when it cannot
+// be (errno says why).
+FilePath MakeAbsolute(const FilePath& path);
+
 // Writes all `size` bytes of `data` to the open descriptor `fd`, continuing
 // after short writes. On a socket it sends with MSG_NOSIGNAL, so a peer that
 // has gone is a failure (EPIPE in errno) instead of a SIGPIPE. False on the

@@ -87,15 +87,6 @@ bool FindPath(int key, FilePath* path) {
   }
 }
 
-// `path` as an absolute path with links resolved; empty when it cannot be.
-FilePath MakeAbsolute(const FilePath& path) {
-  char* resolved = realpath(path.value().c_str(), nullptr);
-  if (resolved == nullptr) return FilePath();
-  FilePath result(resolved);
-  free(resolved);
-  return result;
-}
-
 }  // namespace
 
 bool PathService::Get(int key, FilePath* path) {
