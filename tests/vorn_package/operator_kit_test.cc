@@ -57,6 +57,33 @@ TEST(ManPageTest, TagsEveryCommandAndSwitchOfTheTables) {
   }
 }
 
+// vorn_cli_docs dates the page from SOURCE_DATE_EPOCH, whole seconds from 0
+// up; any other value fails the generation.
+TEST(ManPageTest, DatesThePageFromSourceDateEpoch) {
+  const char* docs = getenv("VORN_CLI_DOCS");
+  if (docs == nullptr) GTEST_SKIP() << "vorn_cli_docs is not this build's own";
+  ScopedTempDir dir;
+  ASSERT_TRUE(dir.valid() && WriteFile(dir.Path("page.in"), "@DATE@\n"));
+  auto run = [&](const char* epoch) {
+    return RunChild(
+        {{docs, "man", dir.Path("page.in"), dir.Path("page"), "1.0"},
+         {{"SOURCE_DATE_EPOCH", epoch}}});
+  };
+  for (const auto& [epoch, date] : {std::pair{"0", "1970-01-01\n"},
+                                    {"86399", "1970-01-01\n"},
+                                    {"1797163200", "2026-12-13\n"}}) {
+    EXPECT_EQ(0, run(epoch).exit_code) << epoch;
+    EXPECT_EQ(date, ReadFile(dir.Path("page"))) << epoch;
+  }
+  for (const char* epoch : {"-1", "", "12x", " 5", "99999999999999999999"}) {
+    const ChildResult result = run(epoch);
+    EXPECT_EQ(1, result.exit_code) << epoch;
+    EXPECT_NE(std::string::npos,
+              result.err.find("SOURCE_DATE_EPOCH is not a number of seconds"))
+        << "SOURCE_DATE_EPOCH=\"" << epoch << "\": " << result.err;
+  }
+}
+
 class CompletionTest : public PackageTest {
  protected:
   // COMPREPLY after completing the last of `words` (vorn_cli's copy first).
